@@ -1,0 +1,61 @@
+//===- MAVOTypes.td - host types and attributes ------------*- tablegen -*-===//
+
+#ifndef MAVO_TYPES_TD
+#define MAVO_TYPES_TD
+
+include "mavo/MAVODialect.td"
+include "mlir/IR/AttrTypeBase.td"
+include "mlir/IR/BuiltinAttributeInterfaces.td"
+
+class MAVO_Type<string name, string typeMnemonic, list<Trait> traits = []>
+    : TypeDef<MAVO_Dialect, name, traits> {
+  let mnemonic = typeMnemonic;
+}
+
+def ImmediateType : MAVO_Type<"Immediate", "imm"> {
+  let summary = "an immediate of a fixed bit width";
+  let parameters = (ins "unsigned":$width);
+  let assemblyFormat = "`<` $width `>`";
+  let genVerifyDecl = 1;
+}
+
+def LabelType : MAVO_Type<"Label", "label"> {
+  let summary = "a reference to a label";
+}
+
+def MemoryType : MAVO_Type<"Memory", "memory"> {
+  let summary = "addressable memory";
+  let parameters = (ins "unsigned":$addressWidth);
+  let assemblyFormat = "`<` $addressWidth `>`";
+  let genVerifyDecl = 1;
+}
+
+class MAVO_Attr<string name, string attrMnemonic, list<Trait> traits = []>
+    : AttrDef<MAVO_Dialect, name, traits> {
+  let mnemonic = attrMnemonic;
+}
+
+def ImmediateAttr : MAVO_Attr<"Immediate", "imm", [TypedAttrInterface]> {
+  let summary = "an immediate value";
+  let description = [{
+    A W-bit integer of type `!mavo.imm<W>`. Written `#mavo.imm<W, V>` with V in
+    decimal (negative values are taken as two's complement) or `0x` hex;
+    printed as unsigned decimal.
+  }];
+  let parameters = (ins APIntParameter<"value">:$value);
+  let hasCustomAssemblyFormat = 1;
+  let extraClassDeclaration = [{
+    ::mlir::Type getType() const;
+  }];
+}
+
+def LabelAttr : MAVO_Attr<"Label", "label", [TypedAttrInterface]> {
+  let summary = "a label, by name";
+  let parameters = (ins StringRefParameter<"label name">:$name);
+  let assemblyFormat = "`<` $name `>`";
+  let extraClassDeclaration = [{
+    ::mlir::Type getType() const;
+  }];
+}
+
+#endif // MAVO_TYPES_TD

@@ -1,0 +1,107 @@
+//===- MAVOTypes.cpp - host types and attributes --------------------------===//
+
+#include "mavo/MAVOTypes.h"
+#include "mavo/MAVODialect.h"
+
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinTypes.h"
+#include "mlir/IR/DialectImplementation.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/ADT/TypeSwitch.h"
+
+using namespace mlir;
+using namespace vorlu::mavo;
+
+#define GET_TYPEDEF_CLASSES
+#include "mavo/MAVOTypes.cpp.inc"
+
+#define GET_ATTRDEF_CLASSES
+#include "mavo/MAVOAttrs.cpp.inc"
+
+void MAVODialect::registerTypes() {
+  addTypes<
+#define GET_TYPEDEF_LIST
+#include "mavo/MAVOTypes.cpp.inc"
+      >();
+}
+
+void MAVODialect::registerAttributes() {
+  addAttributes<
+#define GET_ATTRDEF_LIST
+#include "mavo/MAVOAttrs.cpp.inc"
+      >();
+}
+
+// Widths are bounded like the builtin integer types, so that no text can make
+// an immediate allocate without limit.
+static constexpr unsigned kMaxImmediateWidth = IntegerType::kMaxWidth;
+
+static LogicalResult verifyWidth(function_ref<InFlightDiagnostic()> emitError,
+                                 StringRef what, unsigned width) {
+  if (width < 1 || width > kMaxImmediateWidth)
+    return emitError() << what << " must be between 1 and "
+                       << kMaxImmediateWidth << " bits, but got " << width;
+  return success();
+}
+
+LogicalResult
+ImmediateType::verify(function_ref<InFlightDiagnostic()> emitError,
+                      unsigned width) {
+  return verifyWidth(emitError, "immediate width", width);
+}
+
+LogicalResult MemoryType::verify(function_ref<InFlightDiagnostic()> emitError,
+                                 unsigned addressWidth) {
+  return verifyWidth(emitError, "address width", addressWidth);
+}
+
+Type ImmediateAttr::getType() const {
+  return ImmediateType::get(getContext(), getValue().getBitWidth());
+}
+
+Type LabelAttr::getType() const { return LabelType::get(getContext()); }
+
+// `<` width `,` value `>`; the value may be negative (two's complement) or hex.
+Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
+  unsigned width = 0;
+  if (parser.parseLess())
+    return {};
+  SMLoc widthLoc = parser.getCurrentLocation();
+  if (parser.parseInteger(width))
+    return {};
+  if (failed(verifyWidth([&] { return parser.emitError(widthLoc); },
+                         "immediate width", width)))
+    return {};
+  if (parser.parseComma())
+    return {};
+
+  SMLoc valueLoc = parser.getCurrentLocation();
+  APInt literal;
+  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  if (!parsed.has_value()) {
+    parser.emitError(valueLoc, "expected integer value");
+    return {};
+  }
+  if (failed(*parsed))
+    return {};
+  // The literal comes back with a zero top bit unless it was negated, so it
+  // can be read as signed throughout.
+  bool fitsUnsigned = !literal.isNegative() && literal.getActiveBits() <= width;
+  bool fitsSigned = literal.getSignificantBits() <= width;
+  if (!fitsUnsigned && !fitsSigned) {
+    parser.emitError(valueLoc)
+        << "immediate value " << llvm::toString(literal, 10, /*Signed=*/true)
+        << " does not fit in " << width << " bits";
+    return {};
+  }
+  if (parser.parseGreater())
+    return {};
+  return ImmediateAttr::get(parser.getContext(), literal.sextOrTrunc(width));
+}
+
+void ImmediateAttr::print(AsmPrinter &printer) const {
+  const APInt &value = getValue();
+  printer << "<" << value.getBitWidth() << ", ";
+  value.print(printer.getStream(), /*isSigned=*/false);
+  printer << ">";
+}

@@ -1,0 +1,1 @@
+// RV32I instruction operations.

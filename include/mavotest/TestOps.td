@@ -1,0 +1,1 @@
+// Test operations for folding and implicit constraints.

@@ -1,0 +1,39 @@
+//===- MAVOTestDialect.cpp - dialect object and registration --------------===//
+
+#include "mavotest/MAVOTestDialect.h"
+#include "mavotest/MAVOTestOps.h"
+#include "mavotest/MAVOTestTypes.h"
+
+#include "mavo/MAVODialect.h"
+#include "mavo/MAVOOps.h"
+
+using namespace mlir;
+using namespace vorlu::mavotest;
+
+#include "mavotest/MAVOTestDialect.cpp.inc"
+
+void MAVOTestDialect::initialize() {
+  // The host dialect comes first: our attributes implement its interfaces and
+  // folded constants become its operations. While the host itself is being
+  // loaded (and loads us), asking for it again would recurse.
+  getContext()->loadDialect<vorlu::mavo::MAVODialect>();
+
+  registerTypes();
+  registerAttributes();
+  addOperations<
+#define GET_OP_LIST
+#include "mavotest/MAVOTestOps.cpp.inc"
+      >();
+}
+
+// A folded value re-enters the IR as a host constant when it is a typed
+// attribute of exactly the requested type; the attribute may come from any
+// dialect (hart ids fold to builtin index attributes).
+Operation *MAVOTestDialect::materializeConstant(OpBuilder &builder,
+                                                Attribute value, Type type,
+                                                Location loc) {
+  auto typed = dyn_cast<TypedAttr>(value);
+  if (!typed || typed.getType() != type)
+    return nullptr;
+  return vorlu::mavo::ConstantOp::create(builder, loc, typed);
+}

@@ -1,0 +1,18 @@
+//===- Ops.cpp - generated operation classes ------------------------------===//
+//
+// All operation classes come from one generated file; the hand-written parts
+// of the test operations and the instruction operations live beside it.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/MAVOTestOps.h"
+
+#include "mavo/MAVOOps.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/OpImplementation.h"
+
+using namespace mlir;
+using namespace vorlu::mavotest;
+
+#define GET_OP_CLASSES
+#include "mavotest/MAVOTestOps.cpp.inc"

@@ -1,0 +1,26 @@
+# -*- Python -*-
+import os
+
+import lit.formats
+from lit.llvm import llvm_config
+
+config.name = "MAVOTEST"
+config.test_format = lit.formats.ShTest(not llvm_config.use_lit_shell)
+config.suffixes = [".mlir", ".test", ".c"]
+config.test_source_root = os.path.dirname(__file__)
+config.test_exec_root = os.path.join(config.mavotest_obj_root, "test")
+config.excludes = ["CMakeLists.txt", "lit.cfg.py", "lit.site.cfg.py", "Inputs"]
+
+llvm_config.use_default_substitutions()
+
+bin_dir = os.path.join(config.mavotest_obj_root, "bin")
+lib_dir = os.path.join(config.mavotest_obj_root, "lib")
+config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
+config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
+config.substitutions.append(("%stock_mlir_opt", os.path.join(config.llvm_tools_dir, "mlir-opt")))
+config.substitutions.append(("%python", config.python_executable))
+
+llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
+tool_dirs = [bin_dir, config.llvm_tools_dir]
+tools = ["mavotest-opt", "mavotest-translate", "mavotest-capi-test", "llvm-mc"]
+llvm_config.add_tool_substitutions(tools, tool_dirs)

@@ -1,0 +1,21 @@
+//===- mavotest-opt.cpp - mlir-opt with the mavotest dialects -------------===//
+
+#include "mavo/MAVODialect.h"
+#include "mavotest/MAVOTestDialect.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/Tools/mlir-opt/MlirOptMain.h"
+#include "mlir/Transforms/Passes.h"
+
+int main(int argc, char **argv) {
+  mlir::registerTransformsPasses();
+
+  mlir::DialectRegistry registry;
+  registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,
+                  vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
+
+  return mlir::asMainReturnCode(mlir::MlirOptMain(
+      argc, argv, "mavotest optimizer driver\n", registry));
+}
