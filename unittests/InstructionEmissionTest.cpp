@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -364,6 +366,68 @@ TEST_F(InstructionEmissionTest, TargetOfAnotherKindEndsAfterSeparator) {
   });
 }
 
+// Every list of up to four attributes drawn from a pool of fitting and
+// unfitting ones, handed to every instruction: nothing reads out of bounds
+// (the sanitizer build runs this too), and whatever is written is well
+// formed: a word in upper-case hex without leading zeros, only for an
+// instruction whose assembly text is written as well.
+TEST_F(InstructionEmissionTest, AnyAttributeListYieldsNothingOrWellFormedText) {
+  const Emitters instructions[] = {
+      emittersOf<ADD>(),    emittersOf<ADDI>(),   emittersOf<AND>(),
+      emittersOf<ANDI>(),   emittersOf<AUIPC>(),  emittersOf<BEQ>(),
+      emittersOf<BGE>(),    emittersOf<BGEU>(),   emittersOf<BLT>(),
+      emittersOf<BLTU>(),   emittersOf<BNE>(),    emittersOf<EBREAKOp>(),
+      emittersOf<ECALLOp>(), emittersOf<JAL>(),   emittersOf<JALROp>(),
+      emittersOf<LA>(),     emittersOf<LBOp>(),   emittersOf<LBUOp>(),
+      emittersOf<LHOp>(),   emittersOf<LHUOp>(),  emittersOf<LUI>(),
+      emittersOf<LWOp>(),   emittersOf<OR>(),     emittersOf<ORI>(),
+      emittersOf<SB>(),     emittersOf<SH>(),     emittersOf<SLL>(),
+      emittersOf<SLLI>(),   emittersOf<SLT>(),    emittersOf<SLTI>(),
+      emittersOf<SLTIU>(),  emittersOf<SLTU>(),   emittersOf<SRA>(),
+      emittersOf<SRAI>(),   emittersOf<SRL>(),    emittersOf<SRLI>(),
+      emittersOf<SUB>(),    emittersOf<SW>(),     emittersOf<XOR>(),
+      emittersOf<XORI>(),
+  };
+  const Attribute pool[] = {
+      t6,          f0,          OutOfRangeRegisterAttr::get(&context),
+      Attribute(), imm(5, -1),  imm(12, -1),
+      imm(13, -1), imm(21, -1), imm(32, -1),
+      imm(64, -1), label("l"),  CPUAttr::get(&context, 0),
+  };
+  const size_t poolSize = std::size(pool);
+
+  size_t written = 0;
+  std::vector<Attribute> attrs;
+  for (size_t length = 0; length <= 4; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i)
+      combinations *= poolSize;
+    for (size_t code = 0; code < combinations; ++code) {
+      attrs.clear();
+      for (size_t i = 0, rest = code; i < length; ++i, rest /= poolSize)
+        attrs.push_back(pool[rest % poolSize]);
+      for (const Emitters &op : instructions) {
+        std::string assembly = emit(op.assembly, attrs);
+        std::string binary = emit(op.binary, attrs);
+        StringRef mnemonic = op.opName.drop_front(strlen("mavotest."));
+        if (!assembly.empty())
+          ASSERT_TRUE(StringRef(assembly).starts_with(mnemonic)) << assembly;
+        if (binary.empty())
+          continue;
+        ++written;
+        ASSERT_FALSE(assembly.empty()) << op.opName.str() << " " << binary;
+        ASSERT_LE(binary.size(), 8u) << binary;
+        ASSERT_NE(binary.front(), '0') << binary;
+        ASSERT_EQ(binary.find_first_not_of("0123456789ABCDEF"),
+                  std::string::npos)
+            << binary;
+      }
+    }
+  }
+  // Fitting lists exist in the pool for every encodable instruction.
+  EXPECT_GT(written, 0u);
+}
+
 //===----------------------------------------------------------------------===//
 // Register roles
 //===----------------------------------------------------------------------===//
@@ -494,6 +558,34 @@ TEST_F(InstructionEmissionTest, RolesIgnoreRepeatedValues) {
   EXPECT_FALSE(load.isSourceRegister(0));
   EXPECT_TRUE(load.isSourceRegister(1));
   EXPECT_FALSE(load.isSourceRegister(2));
+}
+
+// The framework reaches the emitters through the interface of an operation
+// it holds, not through the class.
+TEST_F(InstructionEmissionTest, InterfaceDispatchesToTheStaticEmitters) {
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      R"mlir(
+        %r = mavo.constant #mavotest.a0
+        %t = mavo.constant #mavo.imm<13, 8>
+        mavotest.bgeu %r, %r, %t : !mavo.imm<13>
+        mavotest.ebreak
+      )mlir",
+      &context);
+  ASSERT_TRUE(module);
+  std::vector<std::string> texts;
+  module->walk([&](vorlu::mavo::InstructionOpInterface op) {
+    std::vector<Attribute> attrs;
+    if (op->getNumOperands() != 0)
+      attrs = {a0, a1, imm(13, 8)};
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    op.printInstructionAssembly(os, attrs);
+    os << " / ";
+    op.printInstructionBinary(os, attrs);
+    texts.push_back(text);
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"bgeu a0, a1, 8 / B57463",
+                                             "ebreak / 100073"}));
 }
 
 //===----------------------------------------------------------------------===//
