@@ -8,14 +8,16 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 
+#include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/DialectImplementation.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/Support/raw_ostream.h"
@@ -410,8 +412,9 @@ TEST_F(InstructionEmissionTest, AnyAttributeListYieldsNothingOrWellFormedText) {
         std::string assembly = emit(op.assembly, attrs);
         std::string binary = emit(op.binary, attrs);
         StringRef mnemonic = op.opName.drop_front(strlen("mavotest."));
-        if (!assembly.empty())
+        if (!assembly.empty()) {
           ASSERT_TRUE(StringRef(assembly).starts_with(mnemonic)) << assembly;
+        }
         if (binary.empty())
           continue;
         ++written;
@@ -586,6 +589,36 @@ TEST_F(InstructionEmissionTest, InterfaceDispatchesToTheStaticEmitters) {
   });
   EXPECT_EQ(texts, (std::vector<std::string>{"bgeu a0, a1, 8 / B57463",
                                              "ebreak / 100073"}));
+}
+
+// Built operations are the ones that print and verify; `create` returns the
+// class.
+TEST_F(InstructionEmissionTest, CreateBuildsVerifiedInstructions) {
+  OpBuilder builder(&context);
+  Location loc = builder.getUnknownLoc();
+  OwningOpRef<ModuleOp> module = ModuleOp::create(loc);
+  builder.setInsertionPointToEnd(module->getBody());
+  auto constant = [&](Attribute value) {
+    return vorlu::mavo::ConstantOp::create(builder, loc, cast<TypedAttr>(value))
+        .getResult();
+  };
+  Value base = constant(sp), value = constant(a0), offset = constant(imm(12, -4));
+  Value target = constant(label("loop"));
+
+  SW store = SW::create(builder, loc, value, base, offset);
+  BNE branch = BNE::create(builder, loc, value, base, target);
+  ECALLOp ecall = ECALLOp::create(builder, loc);
+  ASSERT_TRUE(store && branch && ecall);
+  EXPECT_EQ(store.getValue(), value);
+  EXPECT_EQ(store.getBase(), base);
+  EXPECT_EQ(store.getOffset(), offset);
+  EXPECT_EQ(branch.getTarget(), target);
+  EXPECT_TRUE(succeeded(verify(*module)));
+
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  store->print(os);
+  EXPECT_EQ(text, "mavotest.sw %1, %0, %2");
 }
 
 //===----------------------------------------------------------------------===//
