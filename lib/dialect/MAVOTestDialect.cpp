@@ -1,6 +1,7 @@
 //===- MAVOTestDialect.cpp - dialect object and registration --------------===//
 
 #include "mavotest/MAVOTestDialect.h"
+#include "OperationRegistration.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 
@@ -20,10 +21,10 @@ void MAVOTestDialect::initialize() {
 
   registerTypes();
   registerAttributes();
-  addOperations<
+  detail::registerOperations<
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"
-      >();
+      >(*this);
 }
 
 // A folded value re-enters the IR as a host constant when it is a typed

@@ -151,3 +151,20 @@ func.func @register_resolution_type_mismatch(%a: !mavotest.ireg,
   mavotest.bne %a, %f, %t : !mavo.imm<13>
   return
 }
+
+// -----
+
+// Instructions hold no properties: any properties attribute is refused.
+func.func @properties(%a: !mavotest.ireg) {
+  // expected-error @below {{invalid properties {rd = 1 : i64} for op mavotest.add: this operation has empty properties}}
+  "mavotest.add"(%a, %a, %a) <{rd = 1}> : (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg) -> ()
+  return
+}
+
+// -----
+
+func.func @properties_of_bare_instruction() {
+  // expected-error @below {{this operation has empty properties}}
+  "mavotest.ebreak"() <{}> : () -> ()
+  return
+}
