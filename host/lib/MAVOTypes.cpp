@@ -75,9 +75,14 @@ Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
   if (parser.parseComma())
     return {};
 
+  // MLIR's integer reading also takes `true` and `false` (as 1-bit integers,
+  // so `true` would read as -1); an immediate is written as a number only.
   SMLoc valueLoc = parser.getCurrentLocation();
   APInt literal;
-  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  OptionalParseResult parsed = std::nullopt;
+  if (failed(parser.parseOptionalKeyword("true")) &&
+      failed(parser.parseOptionalKeyword("false")))
+    parsed = parser.parseOptionalInteger(literal);
   if (!parsed.has_value()) {
     parser.emitError(valueLoc, "expected integer value");
     return {};

@@ -12,12 +12,8 @@ using namespace vorlu::mavotest;
 
 #include "mavotest/MAVOTestDialect.cpp.inc"
 
+// The constructor has loaded the host dialect by the time this runs.
 void MAVOTestDialect::initialize() {
-  // The host dialect comes first: our attributes implement its interfaces and
-  // folded constants become its operations. While the host itself is being
-  // loaded (and loads us), asking for it again would recurse.
-  getContext()->loadDialect<vorlu::mavo::MAVODialect>();
-
   registerTypes();
   registerAttributes();
   addOperations<

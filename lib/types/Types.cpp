@@ -10,6 +10,21 @@
 using namespace mlir;
 using namespace vorlu::mavotest;
 
+// The id of `#mavotest.cpu<id>`: a decimal or `0x` hex literal, optionally
+// negative (taken as two's complement), that fits 64 bits.
+static FailureOr<size_t> parseCPUId(AsmParser &parser) {
+  SMLoc loc = parser.getCurrentLocation();
+  if (succeeded(parser.parseOptionalKeyword("true")) ||
+      succeeded(parser.parseOptionalKeyword("false"))) {
+    parser.emitError(loc, "expected integer value");
+    return failure();
+  }
+  size_t id = 0;
+  if (parser.parseInteger(id))
+    return failure();
+  return id;
+}
+
 #define GET_TYPEDEF_CLASSES
 #include "mavotest/MAVOTestTypes.cpp.inc"
 

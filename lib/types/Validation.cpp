@@ -33,9 +33,14 @@ TypedAttr IntegerRegisterType::parseContentValue(StringRef text,
   return mavo::ImmediateAttr::get(getContext(), value);
 }
 
+// Any register contributes its class index, whatever its class. An attribute
+// that is not a register has no label: the result is empty rather than a
+// crash on a caller's mistake.
 std::string IntegerRegisterType::getIntrinsicLabel(Attribute reg,
                                                    StringRef identifier) const {
-  auto registerAttr = cast<mavo::RegisterAttrInterface>(reg);
+  auto registerAttr = dyn_cast_if_present<mavo::RegisterAttrInterface>(reg);
+  if (!registerAttr)
+    return {};
   return ("spike.pre.printreg.x" + Twine(registerAttr.getClassIndex()) + "." +
           identifier)
       .str();
