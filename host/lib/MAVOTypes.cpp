@@ -75,15 +75,14 @@ Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
   if (parser.parseComma())
     return {};
 
-  // MLIR's integer reading also takes `true` and `false` (as 1-bit integers,
-  // so `true` would read as -1); an immediate is written as a number only.
+  // MLIR also reads the keywords `true` and `false`, as 1-bit integers (so
+  // `true` would read as -1); every numeric literal comes back at least 4 bits
+  // wide, so the width tells them apart.
   SMLoc valueLoc = parser.getCurrentLocation();
   APInt literal;
-  OptionalParseResult parsed = std::nullopt;
-  if (failed(parser.parseOptionalKeyword("true")) &&
-      failed(parser.parseOptionalKeyword("false")))
-    parsed = parser.parseOptionalInteger(literal);
-  if (!parsed.has_value()) {
+  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  if (!parsed.has_value() ||
+      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
     parser.emitError(valueLoc, "expected integer value");
     return {};
   }

@@ -14,14 +14,24 @@ using namespace vorlu::mavotest;
 // negative (taken as two's complement), that fits 64 bits.
 static FailureOr<size_t> parseCPUId(AsmParser &parser) {
   SMLoc loc = parser.getCurrentLocation();
-  if (succeeded(parser.parseOptionalKeyword("true")) ||
-      succeeded(parser.parseOptionalKeyword("false"))) {
+  APInt literal;
+  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  // MLIR also reads the keywords `true` and `false`, as 1-bit integers that
+  // would sign-extend to 2^64-1 and 0; every numeric literal comes back at
+  // least 4 bits wide, so the width tells them apart.
+  if (!parsed.has_value() ||
+      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
     parser.emitError(loc, "expected integer value");
     return failure();
   }
-  size_t id = 0;
-  if (parser.parseInteger(id))
+  if (failed(*parsed))
     return failure();
+  size_t id = literal.sextOrTrunc(64).getZExtValue();
+  if (APInt(literal.getBitWidth(), id, /*isSigned=*/false,
+            /*implicitTrunc=*/true) != literal) {
+    parser.emitError(loc, "integer value too large");
+    return failure();
+  }
   return id;
 }
 
