@@ -90,6 +90,9 @@ TEST_F(ValidationTest, ParsesContentValuesToTheImmediateWidth) {
       {"4095", 12, "4095"},
       {"4096", 12, std::nullopt},
       {"0x1F", 5, "31"},
+      // Narrow texts are zero-extended, even with their top bit set.
+      {"0xF", 12, "15"},
+      {"9", 12, "9"},
       {"0x20", 5, std::nullopt},
       {"0", 12, "0"},
       {"-1", 12, std::nullopt},
