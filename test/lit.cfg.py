@@ -24,3 +24,11 @@ llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
 tool_dirs = [bin_dir, config.llvm_tools_dir]
 tools = ["mavotest-opt", "mavotest-translate", "mavotest-capi-test", "llvm-mc"]
 llvm_config.add_tool_substitutions(tools, tool_dirs)
+
+# A sanitized build instruments our code but not libMLIR.so. LLVM's allocator
+# headers then poison slabs from our side that libMLIR.so fills without
+# unpoisoning, which ASan would report; and an instrumented plugin cannot load
+# into the uninstrumented stock mlir-opt at all.
+if config.mavotest_sanitize:
+    config.available_features.add("sanitize")
+    config.environment["ASAN_OPTIONS"] = "allow_user_poisoning=0"

@@ -20,7 +20,7 @@ void MAVODialect::initialize() {
 
 Operation *MAVODialect::materializeConstant(OpBuilder &builder, Attribute value,
                                             Type type, Location loc) {
-  auto typed = dyn_cast<TypedAttr>(value);
+  auto typed = dyn_cast_if_present<TypedAttr>(value);
   if (!typed || typed.getType() != type)
     return nullptr;
   return ConstantOp::create(builder, loc, typed);

@@ -75,10 +75,14 @@ Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
   if (parser.parseComma())
     return {};
 
+  // MLIR also reads the keywords `true` and `false`, as 1-bit integers (so
+  // `true` would read as -1); every numeric literal comes back at least 4 bits
+  // wide, so the width tells them apart.
   SMLoc valueLoc = parser.getCurrentLocation();
   APInt literal;
   OptionalParseResult parsed = parser.parseOptionalInteger(literal);
-  if (!parsed.has_value()) {
+  if (!parsed.has_value() ||
+      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
     parser.emitError(valueLoc, "expected integer value");
     return {};
   }

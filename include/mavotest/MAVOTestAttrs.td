@@ -13,10 +13,18 @@ class MAVOTest_Attr<string name, string attrMnemonic, list<Trait> traits = []>
   let mnemonic = attrMnemonic;
 }
 
+// A CPU number, read as an unsigned 64-bit integer. MLIR's integer reading
+// also takes the keywords `true` and `false`, as 1-bit integers that would
+// sign-extend to 2^64-1 and 0; `parseCPUId` refuses them like any other
+// non-number.
+def CPUIdParameter : AttrParameter<"size_t", "CPU number"> {
+  let parser = "parseCPUId($_parser)";
+}
+
 def CPUAttr : MAVOTest_Attr<"CPU", "cpu", [
     TypedAttrInterface, ContextResourceAttrInterface]> {
   let summary = "a CPU (hart), by number";
-  let parameters = (ins "size_t":$id);
+  let parameters = (ins CPUIdParameter:$id);
   let assemblyFormat = "`<` $id `>`";
   let extraClassDeclaration = [{
     ::mlir::Type getType() const { return CPUType::get(getContext()); }

@@ -14,6 +14,11 @@ def MAVOTest_Dialect : Dialect {
     themselves, report the registers they read and write, and emit themselves
     as assembly text or as their machine word.
   }];
+  // Our attributes implement the host's interfaces and folded constants
+  // become host operations, so the host dialect is loaded before anything of
+  // ours is registered. `loadDialect` skips it while the host is itself being
+  // loaded.
+  let dependentDialects = ["::vorlu::mavo::MAVODialect"];
   let useDefaultTypePrinterParser = 1;
   let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;

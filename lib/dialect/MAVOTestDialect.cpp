@@ -13,12 +13,8 @@ using namespace vorlu::mavotest;
 
 #include "mavotest/MAVOTestDialect.cpp.inc"
 
+// The constructor has loaded the host dialect by the time this runs.
 void MAVOTestDialect::initialize() {
-  // The host dialect comes first: our attributes implement its interfaces and
-  // folded constants become its operations. While the host itself is being
-  // loaded (and loads us), asking for it again would recurse.
-  getContext()->loadDialect<vorlu::mavo::MAVODialect>();
-
   registerTypes();
   registerAttributes();
   detail::registerOperations<
@@ -33,7 +29,7 @@ void MAVOTestDialect::initialize() {
 Operation *MAVOTestDialect::materializeConstant(OpBuilder &builder,
                                                 Attribute value, Type type,
                                                 Location loc) {
-  auto typed = dyn_cast<TypedAttr>(value);
+  auto typed = dyn_cast_if_present<TypedAttr>(value);
   if (!typed || typed.getType() != type)
     return nullptr;
   return vorlu::mavo::ConstantOp::create(builder, loc, typed);

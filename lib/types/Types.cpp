@@ -10,6 +10,31 @@
 using namespace mlir;
 using namespace vorlu::mavotest;
 
+// The id of `#mavotest.cpu<id>`: a decimal or `0x` hex literal, optionally
+// negative (taken as two's complement), that fits 64 bits.
+static FailureOr<size_t> parseCPUId(AsmParser &parser) {
+  SMLoc loc = parser.getCurrentLocation();
+  APInt literal;
+  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  // MLIR also reads the keywords `true` and `false`, as 1-bit integers that
+  // would sign-extend to 2^64-1 and 0; every numeric literal comes back at
+  // least 4 bits wide, so the width tells them apart.
+  if (!parsed.has_value() ||
+      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
+    parser.emitError(loc, "expected integer value");
+    return failure();
+  }
+  if (failed(*parsed))
+    return failure();
+  size_t id = literal.sextOrTrunc(64).getZExtValue();
+  if (APInt(literal.getBitWidth(), id, /*isSigned=*/false,
+            /*implicitTrunc=*/true) != literal) {
+    parser.emitError(loc, "integer value too large");
+    return failure();
+  }
+  return id;
+}
+
 #define GET_TYPEDEF_CLASSES
 #include "mavotest/MAVOTestTypes.cpp.inc"
 

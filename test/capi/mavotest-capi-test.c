@@ -19,16 +19,26 @@ int main(void) {
   MlirStringRef ns = mlirDialectHandleGetNamespace(handle);
   printf("namespace: %.*s\n", (int)ns.length, ns.data);
 
-  mlirDialectHandleLoadDialect(handle, context);
-  // Loading mavotest loads the host dialect first.
-  // CHECK: host loaded: 1
+  // A fresh context holds the builtin dialect only; loading mavotest through
+  // its handle adds the host dialect and mavotest itself. Neither is in the
+  // context's registry, so "mavo" can only be found if mavotest loaded it.
+  // CHECK-NEXT: loaded before: 1
+  // CHECK-NEXT: loaded after: 3
+  // CHECK-NEXT: mavo: loaded
+  // CHECK-NEXT: mavotest: mavotest
+  printf("loaded before: %d\n", (int)mlirContextGetNumLoadedDialects(context));
+  MlirDialect dialect = mlirDialectHandleLoadDialect(handle, context);
+  printf("loaded after: %d\n", (int)mlirContextGetNumLoadedDialects(context));
   MlirDialect host = mlirContextGetOrLoadDialect(
       context, mlirStringRefCreateFromCString("mavo"));
-  printf("host loaded: %d\n", !mlirDialectIsNull(host) &&
-                                   mlirContextGetNumLoadedDialects(context) >= 3);
+  printf("mavo: %s\n", mlirDialectIsNull(host) ? "missing" : "loaded");
+  MlirStringRef loadedNs = mlirDialectGetNamespace(dialect);
+  printf("mavotest: %.*s\n", (int)loadedNs.length, loadedNs.data);
 
-  // CHECK: %0 = mavo.constant #mavotest.cpu<7>
-  // CHECK: %1 = mavo.constant #mavotest.t6
+  // CHECK-NEXT: module {
+  // CHECK-NEXT:   %0 = mavo.constant #mavotest.cpu<7>
+  // CHECK-NEXT:   %1 = mavo.constant #mavotest.t6
+  // CHECK-NEXT: }
   MlirModule module = mlirModuleCreateParse(
       context, mlirStringRefCreateFromCString(
                    "%0 = mavo.constant #mavotest.cpu<7>\n"
