@@ -248,8 +248,8 @@ private:
   /// position and, where the input text gave it one, by name.
   InFlightDiagnostic emitOperandError(InstructionOpInterface instruction,
                                       OpOperand &operand) {
-    InFlightDiagnostic diagnostic = instruction->emitOpError()
-                                    << "operand #" << operand.getOperandNumber();
+    InFlightDiagnostic diagnostic =
+        instruction->emitOpError() << "operand #" << operand.getOperandNumber();
     std::string name = names.lookup(operand.get());
     if (!name.empty())
       diagnostic << " (" << name << ")";
@@ -269,8 +269,7 @@ LogicalResult emitProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                           EmissionFormat format) {
   DialectRegistry registry;
   registry.insert<func::FuncDialect, arith::ArithDialect,
-                  vorlu::mavo::MAVODialect,
-                  vorlu::mavotest::MAVOTestDialect>();
+                  vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
   context->appendDialectRegistry(registry);
 
   // Parsing verifies; errors are MLIR's own diagnostics.
@@ -287,19 +286,21 @@ LogicalResult emitProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
   return success();
 }
 
+// Registered with the source manager rather than a parsed module, because
+// diagnostics read operand names back from the input text.
 void registerEmissionTranslations() {
   static TranslateRegistration assembly(
       "emit-assembly", "write each instruction as a line of assembly text",
-      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-         raw_ostream &output, MLIRContext *context) {
+      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr, raw_ostream &output,
+         MLIRContext *context) {
         return emitProgram(sourceMgr, output, context,
                            EmissionFormat::Assembly);
       });
   static TranslateRegistration binary(
       "emit-binary",
       "write each instruction as its machine word in hexadecimal",
-      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-         raw_ostream &output, MLIRContext *context) {
+      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr, raw_ostream &output,
+         MLIRContext *context) {
         return emitProgram(sourceMgr, output, context, EmissionFormat::Binary);
       });
 }
