@@ -8,6 +8,7 @@
 #include "mavotest/MAVOTestOps.h"
 
 #include "mavo/MAVOOps.h"
+#include "mlir/Dialect/LLVMIR/LLVMTypes.h" // the token type constant_test refuses
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/OpImplementation.h"
 
