@@ -1,12 +1,14 @@
 //===- OperationRegistration.h - registering ops with their hooks -*- C++ -*-===//
 //
 // Registers operation classes with the context like `Dialect::addOperations`,
-// with one difference: an operation without properties refuses a properties
-// attribute with "this operation has empty properties", the wording callers
-// of this dialect match on. MLIR's own registration model states the refusal
-// differently and cannot be overridden, so such operations are registered
-// through a model that forwards every hook to MLIR's and words that one
-// refusal itself.
+// through a model that forwards every hook to MLIR's own, with two
+// differences in converting a properties attribute:
+//  - an operation without properties refuses one with "this operation has
+//    empty properties", the wording callers of this dialect match on (MLIR's
+//    model words it differently and cannot be overridden);
+//  - the generic builders convert without an error callback; the conversion
+//    then reports nothing instead of calling through the null callback, and
+//    the builder stops with its own fatal error.
 //
 //===----------------------------------------------------------------------===//
 
@@ -30,24 +32,31 @@ struct MLIROpModelHolder {
 };
 
 template <typename ConcreteOp>
-class EmptyPropertiesOpModel final : private MLIROpModelHolder<ConcreteOp>,
+class OperationModel final : private MLIROpModelHolder<ConcreteOp>,
                                      public mlir::OperationName::Impl {
   using MLIROpModelHolder<ConcreteOp>::model;
 
 public:
-  explicit EmptyPropertiesOpModel(mlir::Dialect *dialect)
+  explicit OperationModel(mlir::Dialect *dialect)
       : MLIROpModelHolder<ConcreteOp>(dialect),
         Impl(ConcreteOp::getOperationName(), dialect,
              mlir::TypeID::get<ConcreteOp>(),
              std::move(model.getInterfaceMap())) {}
 
   mlir::LogicalResult
-  setPropertiesFromAttr(mlir::OperationName, mlir::OpaqueProperties,
-                        mlir::Attribute,
+  setPropertiesFromAttr(mlir::OperationName name,
+                        mlir::OpaqueProperties properties, mlir::Attribute attr,
                         llvm::function_ref<mlir::InFlightDiagnostic()> emitError)
       final {
-    emitError() << "this operation has empty properties";
-    return mlir::failure();
+    auto reportNothing = [] { return mlir::InFlightDiagnostic(); };
+    if (!emitError)
+      emitError = reportNothing;
+    if constexpr (!ConcreteOp::hasProperties()) {
+      emitError() << "this operation has empty properties";
+      return mlir::failure();
+    } else {
+      return model.setPropertiesFromAttr(name, properties, attr, emitError);
+    }
   }
 
   // Everything else is MLIR's own behaviour.
@@ -126,12 +135,9 @@ public:
 
 template <typename ConcreteOp>
 void registerOperation(mlir::Dialect &dialect) {
-  if constexpr (ConcreteOp::hasProperties())
-    mlir::RegisteredOperationName::insert<ConcreteOp>(dialect);
-  else
-    mlir::RegisteredOperationName::insert(
-        std::make_unique<EmptyPropertiesOpModel<ConcreteOp>>(&dialect),
-        ConcreteOp::getAttributeNames());
+  mlir::RegisteredOperationName::insert(
+      std::make_unique<OperationModel<ConcreteOp>>(&dialect),
+      ConcreteOp::getAttributeNames());
 }
 
 /// Registers the operations in the order given.
