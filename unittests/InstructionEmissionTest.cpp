@@ -666,4 +666,29 @@ TEST_F(InstructionEmissionTest, InstructionsRegisterInClassNameOrder) {
             std::vector<StringRef>(std::begin(kInstructionsInClassOrder),
                                    std::end(kInstructionsInClassOrder)));
 }
+
+TEST_F(InstructionEmissionTest, AllOperationsRegisterInClassNameOrder) {
+  // The test operations sit among the instructions by their class names:
+  // ConstantTestOp after BNE, GetHartIdOp and ImplicitConstraintTestOp after
+  // ECALLOp.
+  std::vector<StringRef> expected(std::begin(kInstructionsInClassOrder),
+                                  std::end(kInstructionsInClassOrder));
+  auto insertAfter = [&](StringRef anchor, std::vector<StringRef> names) {
+    auto it = std::find(expected.begin(), expected.end(), anchor);
+    ASSERT_NE(it, expected.end());
+    expected.insert(it + 1, names.begin(), names.end());
+  };
+  insertAfter("mavotest.bne", {"mavotest.constant_test"});
+  insertAfter("mavotest.ecall",
+              {"mavotest.get_hartid", "mavotest.implicit_constraint_op"});
+  ASSERT_EQ(expected.size(), 43u);
+
+  std::vector<StringRef> registrationList = operationListNames<
+#define GET_OP_LIST
+#include "mavotest/MAVOTestOps.cpp.inc"
+      >();
+  EXPECT_EQ(registrationList, expected);
+  for (StringRef name : expected)
+    EXPECT_TRUE(RegisteredOperationName::lookup(name, &context)) << name.str();
+}
 } // namespace
