@@ -17,7 +17,15 @@ bin_dir = os.path.join(config.mavotest_obj_root, "bin")
 lib_dir = os.path.join(config.mavotest_obj_root, "lib")
 config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
 config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
-config.substitutions.append(("%stock_mlir_opt", os.path.join(config.llvm_tools_dir, "mlir-opt")))
+stock_mlir_opt = os.path.join(config.llvm_tools_dir, "mlir-opt")
+if getattr(config, "mavotest_sanitize", False):
+    # Tests can say `REQUIRES: asan` or `UNSUPPORTED: asan`.
+    config.available_features.add("asan")
+    config.environment["ASAN_OPTIONS"] = config.mavotest_asan_options
+    # The sanitized plugin needs the ASan runtime, which the uninstrumented
+    # stock mlir-opt does not carry: it is preloaded for that tool alone.
+    stock_mlir_opt = "env LD_PRELOAD=%s %s" % (config.mavotest_asan_runtime, stock_mlir_opt)
+config.substitutions.append(("%stock_mlir_opt", stock_mlir_opt))
 config.substitutions.append(("%python", config.python_executable))
 
 llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
