@@ -22,6 +22,7 @@ if getattr(config, "mavotest_sanitize", False):
     # Tests can say `REQUIRES: asan` or `UNSUPPORTED: asan`.
     config.available_features.add("asan")
     config.environment["ASAN_OPTIONS"] = config.mavotest_asan_options
+    config.environment["UBSAN_OPTIONS"] = config.mavotest_ubsan_options
     # The sanitized plugin needs the ASan runtime, which the uninstrumented
     # stock mlir-opt does not carry: it is preloaded for that tool alone.
     stock_mlir_opt = "env LD_PRELOAD=%s %s" % (config.mavotest_asan_runtime, stock_mlir_opt)
