@@ -1,1 +1,403 @@
-// RV32I instruction operations.
+//===- InstructionOps.td - RV32I instruction operations ----*- tablegen -*-===//
+//
+// One operation per RV32I instruction, plus the `la` pseudo-instruction.
+// Operations are plain lists of operand values: the destination register is
+// an operand the register allocator treats as written, and branch and jump
+// targets are operands too, not successors.
+//
+// Layers, from the bottom: operand kinds (type constraints whose summaries
+// are the verifier's wording), the instruction base class (traits, register
+// roles, the emitter entry points), one family class per shape and format
+// (operands, textual form, which encoder and which assembly layout it uses,
+// with the encoding constants pasted in), and one line per instruction.
+// The encoders and layouts themselves are C++, in lib/ops/Encoding.cpp.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_INSTRUCTION_OPS_TD
+#define MAVOTEST_INSTRUCTION_OPS_TD
+
+include "mavo/MAVOInterfaces.td"
+include "mavo/MAVOTypes.td"
+include "mavotest/MAVOTestTypes.td"
+
+//===----------------------------------------------------------------------===//
+// Operand kinds
+//===----------------------------------------------------------------------===//
+
+// An immediate of exactly `width` bits. Buildable, so that forms without a
+// type resolve the operand with `ImmediateType::get(context, width)`.
+class MAVOTest_Immediate<int width>
+    : Type<And<[CPred<"::llvm::isa<::vorlu::mavo::ImmediateType>($_self)">,
+                CPred<"::llvm::cast<::vorlu::mavo::ImmediateType>($_self)"
+                      ".getWidth() == " # width>]>,
+           "a " # width # "-bit immediate", "::vorlu::mavo::ImmediateType">,
+      BuildableType<"::vorlu::mavo::ImmediateType::get($_builder.getContext(), "
+                    # width # ")">;
+
+def Imm5  : MAVOTest_Immediate<5>;
+def Imm12 : MAVOTest_Immediate<12>;
+def Imm13 : MAVOTest_Immediate<13>;
+def Imm21 : MAVOTest_Immediate<21>;
+def Imm32 : MAVOTest_Immediate<32>;
+
+def Memory32
+    : Type<And<[CPred<"::llvm::isa<::vorlu::mavo::MemoryType>($_self)">,
+                CPred<"::llvm::cast<::vorlu::mavo::MemoryType>($_self)"
+                      ".getAddressWidth() == 32">]>,
+           "a 32-bit addressable memory", "::vorlu::mavo::MemoryType">;
+
+// Targets: the alternatives are tried in list order, and their summaries
+// join with " or " into the verifier's wording.
+def Imm13OrLabel : AnyTypeOf<[Imm13, LabelType]>;
+def Imm21OrLabel : AnyTypeOf<[Imm21, LabelType]>;
+def Imm32OrLabel : AnyTypeOf<[Imm32, LabelType]>;
+def Memory32OrImm32OrLabel : AnyTypeOf<[Memory32, Imm32, LabelType]>;
+
+//===----------------------------------------------------------------------===//
+// Major opcodes
+//===----------------------------------------------------------------------===//
+
+class RVOpcode<int opcodeValue> {
+  int value = opcodeValue;
+}
+
+def OPC_LOAD   : RVOpcode<0b0000011>;
+def OPC_OP_IMM : RVOpcode<0b0010011>;
+def OPC_AUIPC  : RVOpcode<0b0010111>;
+def OPC_STORE  : RVOpcode<0b0100011>;
+def OPC_OP     : RVOpcode<0b0110011>;
+def OPC_LUI    : RVOpcode<0b0110111>;
+def OPC_BRANCH : RVOpcode<0b1100011>;
+def OPC_JALR   : RVOpcode<0b1100111>;
+def OPC_JAL    : RVOpcode<0b1101111>;
+
+//===----------------------------------------------------------------------===//
+// Instruction base class
+//===----------------------------------------------------------------------===//
+
+// Register roles, as conditions on the operand position `index`; they never
+// look at the operation's values.
+defvar ReadsNone = "false";
+defvar WritesNone = "false";
+defvar ReadsOperands1And2 = "index - 1 < 2"; // unsigned: index 0 wraps around
+defvar ReadsOperand1 = "index == 1";
+defvar ReadsOperands0And1 = "index < 2";
+defvar WritesOperand0 = "index == 0";
+
+// `sourceRule` and `destinationRule` are the register roles; `binaryEmitter`
+// and `assemblyEmitter` the bodies of the emitters over the generic adaptor
+// `operands`, each a call into one encoder and one assembly layout.
+class MAVOTest_InstructionOp<string mnemonic, string opSummary,
+                             string sourceRule, string destinationRule>
+    : MAVOTest_Op<mnemonic, [
+        DeclareOpInterfaceMethods<RegisterAllocationOpInterface>,
+        InstructionOpInterface, InstructionOpAdaptorTrait]> {
+  let summary = opSummary;
+
+  code binaryEmitter = ?;
+  code assemblyEmitter = ?;
+
+  let extraClassDeclaration = [{
+    using AttributeAdaptor = GenericAdaptor<::llvm::ArrayRef<::mlir::Attribute>>;
+
+    /// Writes the machine word in upper-case hex without leading zeros, given
+    /// one constant attribute per operand; writes nothing if they do not fit.
+    static void printInstructionBinary(::llvm::raw_ostream &os,
+                                       ::llvm::ArrayRef<::mlir::Attribute> attrs);
+    static void printInstructionBinary(::llvm::raw_ostream &os,
+                                       AttributeAdaptor operands);
+    /// Writes the assembly text, without newline, given one constant
+    /// attribute per operand; writes nothing if they do not fit.
+    static void printInstructionAssembly(::llvm::raw_ostream &os,
+                                         ::llvm::ArrayRef<::mlir::Attribute> attrs);
+    static void printInstructionAssembly(::llvm::raw_ostream &os,
+                                         AttributeAdaptor operands);
+  }];
+
+  let extraClassDefinition = [{
+    bool $cppClass::isSourceRegister(uint32_t index) {
+      return }] # sourceRule # [{;
+    }
+    bool $cppClass::isDestinationRegister(uint32_t index) {
+      return }] # destinationRule # [{;
+    }
+    void $cppClass::printInstructionBinary(::llvm::raw_ostream &os,
+        ::llvm::ArrayRef<::mlir::Attribute> attrs) {
+      printInstructionBinary(os, AttributeAdaptor(attrs));
+    }
+    void $cppClass::printInstructionAssembly(::llvm::raw_ostream &os,
+        ::llvm::ArrayRef<::mlir::Attribute> attrs) {
+      printInstructionAssembly(os, AttributeAdaptor(attrs));
+    }
+    void $cppClass::printInstructionBinary(::llvm::raw_ostream &os,
+                                           AttributeAdaptor operands) {
+      }] # binaryEmitter # [{
+    }
+    void $cppClass::printInstructionAssembly(::llvm::raw_ostream &os,
+                                             AttributeAdaptor operands) {
+      }] # assemblyEmitter # [{
+    }
+  }];
+}
+
+// The adaptor reads its operands by position, so a list of another length is
+// refused before any accessor is called.
+class OperandCountGuard<int count> {
+  string check = "if (operands.getOperands().size() != " # count # ") return;";
+}
+
+//===----------------------------------------------------------------------===//
+// Families
+//===----------------------------------------------------------------------===//
+
+// rd = rs1 op rs2.
+class RTypeOp<string mnemonic, int funct7, int funct3, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands1And2,
+                             WritesOperand0> {
+  defvar opcode = OPC_OP;
+  let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
+                       IntegerRegisterType:$rs2);
+  let assemblyFormat = "$rd `,` $rs1 `,` $rs2 attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeRTypeWord(os, }] # funct7 # ", " # funct3 # ", " # opcode.value #
+    [{, operands.getRd(), operands.getRs1(), operands.getRs2());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeThreeRegisters(os, "}] # mnemonic #
+    [{", operands.getRd(), operands.getRs1(), operands.getRs2());
+  }];
+}
+
+// rd = rs1 op imm, with a signed 12-bit immediate.
+class ITypeAluOp<string mnemonic, int funct3, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
+                             WritesOperand0> {
+  defvar opcode = OPC_OP_IMM;
+  let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
+                       Imm12:$imm);
+  let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeITypeWord(os, }] # funct3 # ", " # opcode.value #
+    [{, operands.getRd(), operands.getRs1(), operands.getImm());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeTwoRegistersAndImmediate(os, "}] # mnemonic # [{",
+        {12, encoding::Decimal::Signed},
+        operands.getRd(), operands.getRs1(), operands.getImm());
+  }];
+}
+
+// rd = rs1 shifted by a 5-bit amount, written unsigned.
+class ShiftImmOp<string mnemonic, int funct7, int funct3, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
+                             WritesOperand0> {
+  defvar opcode = OPC_OP_IMM;
+  let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
+                       Imm5:$imm);
+  let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeIShiftTypeWord(os, }] # funct7 # ", " # funct3 # ", " #
+    opcode.value # [{, operands.getRd(), operands.getRs1(), operands.getImm());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeTwoRegistersAndImmediate(os, "}] # mnemonic # [{",
+        {5, encoding::Decimal::Unsigned},
+        operands.getRd(), operands.getRs1(), operands.getImm());
+  }];
+}
+
+// I-type with the offset(base) assembly form: the loads and jalr.
+class BaseOffsetOp<string mnemonic, int funct3, RVOpcode opcode, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
+                             WritesOperand0> {
+  let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$base,
+                       Imm12:$offset);
+  let assemblyFormat = "$rd `,` $base `,` $offset attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeITypeWord(os, }] # funct3 # ", " # opcode.value #
+    [{, operands.getRd(), operands.getBase(), operands.getOffset());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeOffsetAndBase(os, "}] # mnemonic #
+    [{", operands.getRd(), operands.getBase(), operands.getOffset());
+  }];
+}
+
+// Operands of stores are value, base, offset, in the order of the loads'
+// destination, base, offset: `sw %v, %base, %off` writes `sw v, off(base)`.
+class StoreOp<string mnemonic, int funct3, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
+                             WritesNone> {
+  defvar opcode = OPC_STORE;
+  let description = [{
+    Operand 0 (`value`) is the register whose content is stored, the RISC-V
+    field rs2; operand 1 (`base`) is the base address register, field rs1;
+    operand 2 is the signed 12-bit offset. The order mirrors the loads, so the
+    assembly text reads `value, offset(base)`. Both registers are read and
+    none is written.
+  }];
+  let arguments = (ins IntegerRegisterType:$value, IntegerRegisterType:$base,
+                       Imm12:$offset);
+  let assemblyFormat = "$value `,` $base `,` $offset attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeSTypeWord(os, }] # funct3 # ", " # opcode.value #
+    [{, operands.getValue(), operands.getBase(), operands.getOffset());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeOffsetAndBase(os, "}] # mnemonic #
+    [{", operands.getValue(), operands.getBase(), operands.getOffset());
+  }];
+}
+
+class BranchOp<string mnemonic, int funct3, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
+                             WritesNone> {
+  defvar opcode = OPC_BRANCH;
+  let description = [{
+    The target is a byte offset from the branch (a 13-bit immediate whose
+    bit 0 is not encoded) or a label. Assembly text writes an immediate
+    target as its unsigned 13-bit value: -4 reads 8188. A label has no
+    machine word; the binary text is then empty.
+  }];
+  let arguments = (ins IntegerRegisterType:$rs1, IntegerRegisterType:$rs2,
+                       Imm13OrLabel:$target);
+  let assemblyFormat = "$rs1 `,` $rs2 `,` $target `:` type($target) attr-dict";
+  let binaryEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeBTypeWord(os, }] # funct3 # ", " # opcode.value #
+    [{, operands.getRs1(), operands.getRs2(), operands.getTarget());
+  }];
+  let assemblyEmitter = OperandCountGuard<3>.check # [{
+    encoding::writeTwoRegistersAndTarget(os, "}] # mnemonic # [{",
+        {13, encoding::Decimal::Unsigned},
+        operands.getRs1(), operands.getRs2(), operands.getTarget());
+  }];
+}
+
+class UTypeOp<string mnemonic, RVOpcode opcode, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let description = [{
+    The immediate is the full 32-bit value, not its upper 20 bits: the
+    assembly text writes it whole and unsigned (0x12345000 reads 305418240),
+    and the machine word keeps bits 31-12 only. A label has no machine word;
+    the binary text is then empty.
+  }];
+  let arguments = (ins IntegerRegisterType:$rd, Imm32OrLabel:$imm);
+  let assemblyFormat = "$rd `,` $imm `:` type($imm) attr-dict";
+  let binaryEmitter = OperandCountGuard<2>.check # [{
+    encoding::writeUTypeWord(os, }] # opcode.value #
+    [{, operands.getRd(), operands.getImm());
+  }];
+  let assemblyEmitter = OperandCountGuard<2>.check # [{
+    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
+        {32, encoding::Decimal::Unsigned}, operands.getRd(), operands.getImm());
+  }];
+}
+
+class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let description = [{
+    The target is a byte offset from the jump (a signed 21-bit immediate
+    whose bit 0 is not encoded) or a label. A label has no machine word; the
+    binary text is then empty.
+  }];
+  let arguments = (ins IntegerRegisterType:$rd, Imm21OrLabel:$target);
+  let assemblyFormat = "$rd `,` $target `:` type($target) attr-dict";
+  let binaryEmitter = OperandCountGuard<2>.check # [{
+    encoding::writeJTypeWord(os, }] # opcode.value #
+    [{, operands.getRd(), operands.getTarget());
+  }];
+  let assemblyEmitter = OperandCountGuard<2>.check # [{
+    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
+        {21, encoding::Decimal::Signed}, operands.getRd(), operands.getTarget());
+  }];
+}
+
+// A pseudo-instruction that the assembler expands; it has no machine word.
+class LoadAddressOp<string mnemonic, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let description = [{
+    Loads an address given as a 32-bit memory, a 32-bit immediate or a label.
+    It exists only as assembly text; its binary text is always empty.
+  }];
+  let arguments = (ins IntegerRegisterType:$rd,
+                       Memory32OrImm32OrLabel:$address);
+  let assemblyFormat = "$rd `,` $address `:` type($address) attr-dict";
+  let binaryEmitter = "";
+  let assemblyEmitter = OperandCountGuard<2>.check # [{
+    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
+        {32, encoding::Decimal::Unsigned}, operands.getRd(),
+        operands.getAddress());
+  }];
+}
+
+// An instruction without operands and with a fixed word; the emitters ignore
+// whatever attributes they are handed.
+class FixedWordOp<string mnemonic, int word, string summary>
+    : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesNone> {
+  let assemblyFormat = "attr-dict";
+  let binaryEmitter = "encoding::writeFixedWord(os, " # word # ");";
+  let assemblyEmitter = [{ encoding::writeBare(os, "}] # mnemonic # [{"); }];
+}
+
+//===----------------------------------------------------------------------===//
+// Instructions
+//===----------------------------------------------------------------------===//
+
+//                            mnemonic funct7     funct3
+def MAVOTest_ADD   : RTypeOp<"add",   0b0000000, 0b000, "add registers">;
+def MAVOTest_SUB   : RTypeOp<"sub",   0b0100000, 0b000, "subtract registers">;
+def MAVOTest_SLL   : RTypeOp<"sll",   0b0000000, 0b001, "shift left logical">;
+def MAVOTest_SLT   : RTypeOp<"slt",   0b0000000, 0b010, "set if less than">;
+def MAVOTest_SLTU  : RTypeOp<"sltu",  0b0000000, 0b011, "set if less than, unsigned">;
+def MAVOTest_XOR   : RTypeOp<"xor",   0b0000000, 0b100, "exclusive or">;
+def MAVOTest_SRL   : RTypeOp<"srl",   0b0000000, 0b101, "shift right logical">;
+def MAVOTest_SRA   : RTypeOp<"sra",   0b0100000, 0b101, "shift right arithmetic">;
+def MAVOTest_OR    : RTypeOp<"or",    0b0000000, 0b110, "or">;
+def MAVOTest_AND   : RTypeOp<"and",   0b0000000, 0b111, "and">;
+
+//                               mnemonic funct3
+def MAVOTest_ADDI  : ITypeAluOp<"addi",  0b000, "add immediate">;
+def MAVOTest_SLTI  : ITypeAluOp<"slti",  0b010, "set if less than immediate">;
+def MAVOTest_SLTIU : ITypeAluOp<"sltiu", 0b011, "set if less than immediate, unsigned">;
+def MAVOTest_XORI  : ITypeAluOp<"xori",  0b100, "exclusive or immediate">;
+def MAVOTest_ORI   : ITypeAluOp<"ori",   0b110, "or immediate">;
+def MAVOTest_ANDI  : ITypeAluOp<"andi",  0b111, "and immediate">;
+
+//                               mnemonic funct7     funct3
+def MAVOTest_SLLI  : ShiftImmOp<"slli",  0b0000000, 0b001, "shift left logical immediate">;
+def MAVOTest_SRLI  : ShiftImmOp<"srli",  0b0000000, 0b101, "shift right logical immediate">;
+def MAVOTest_SRAI  : ShiftImmOp<"srai",  0b0100000, 0b101, "shift right arithmetic immediate">;
+
+//                                  mnemonic funct3 opcode
+def MAVOTest_LBOp   : BaseOffsetOp<"lb",   0b000, OPC_LOAD, "load byte">;
+def MAVOTest_LHOp   : BaseOffsetOp<"lh",   0b001, OPC_LOAD, "load halfword">;
+def MAVOTest_LWOp   : BaseOffsetOp<"lw",   0b010, OPC_LOAD, "load word">;
+def MAVOTest_LBUOp  : BaseOffsetOp<"lbu",  0b100, OPC_LOAD, "load byte, unsigned">;
+def MAVOTest_LHUOp  : BaseOffsetOp<"lhu",  0b101, OPC_LOAD, "load halfword, unsigned">;
+def MAVOTest_JALROp : BaseOffsetOp<"jalr", 0b000, OPC_JALR, "jump and link register">;
+
+//                          mnemonic funct3
+def MAVOTest_SB    : StoreOp<"sb",  0b000, "store byte">;
+def MAVOTest_SH    : StoreOp<"sh",  0b001, "store halfword">;
+def MAVOTest_SW    : StoreOp<"sw",  0b010, "store word">;
+
+//                           mnemonic funct3
+def MAVOTest_BEQ   : BranchOp<"beq",  0b000, "branch if equal">;
+def MAVOTest_BNE   : BranchOp<"bne",  0b001, "branch if not equal">;
+def MAVOTest_BLT   : BranchOp<"blt",  0b100, "branch if less than">;
+def MAVOTest_BGE   : BranchOp<"bge",  0b101, "branch if greater or equal">;
+def MAVOTest_BLTU  : BranchOp<"bltu", 0b110, "branch if less than, unsigned">;
+def MAVOTest_BGEU  : BranchOp<"bgeu", 0b111, "branch if greater or equal, unsigned">;
+
+//                          mnemonic  opcode
+def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "load upper immediate">;
+def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "add upper immediate to pc">;
+def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL,   "jump and link">;
+def MAVOTest_LA    : LoadAddressOp<"la", "load address">;
+
+//                                mnemonic  word
+def MAVOTest_ECALLOp  : FixedWordOp<"ecall",  0x00000073, "environment call">;
+def MAVOTest_EBREAKOp : FixedWordOp<"ebreak", 0x00100073, "breakpoint">;
+
+#endif // MAVOTEST_INSTRUCTION_OPS_TD

@@ -7,6 +7,8 @@
 
 #include "mavotest/MAVOTestOps.h"
 
+#include "Encoding.h"
+
 #include "mavo/MAVOOps.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/OpImplementation.h"

@@ -1,0 +1,544 @@
+//===- InstructionEmissionTest.cpp - instruction emitters and roles -------===//
+//
+// The static emitters of every instruction operation over hand-built operand
+// attributes, their refusal of attribute lists that do not fit, the register
+// roles by operand position, and the registration of the operations.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavo/MAVODialect.h"
+#include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOTypes.h"
+#include "mavotest/MAVOTestDialect.h"
+#include "mavotest/MAVOTestOps.h"
+#include "mavotest/MAVOTestTypes.h"
+
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/DialectImplementation.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace mlir;
+using namespace vorlu::mavotest;
+using vorlu::mavo::ImmediateAttr;
+using vorlu::mavo::LabelAttr;
+using vorlu::mavo::RegisterAllocationOpInterface;
+using vorlu::mavo::RegisterAttrInterface;
+
+//===----------------------------------------------------------------------===//
+// A register attribute no real register file has: index 32 of the integer
+// class, to show that the encoders refuse indices that overflow the field.
+//===----------------------------------------------------------------------===//
+
+namespace {
+class OutOfRangeRegisterAttr
+    : public Attribute::AttrBase<OutOfRangeRegisterAttr, Attribute,
+                                 AttributeStorage, TypedAttr::Trait,
+                                 RegisterAttrInterface::Trait> {
+public:
+  using Base::Base;
+  static constexpr StringLiteral name = "emission_test.x32";
+  Type getType() const { return IntegerRegisterType::get(getContext()); }
+  unsigned getClassIndex() const { return 32; }
+  StringRef getRegisterAssembly() const { return "x32"; }
+};
+
+class EmissionTestDialect : public Dialect {
+public:
+  explicit EmissionTestDialect(MLIRContext *context)
+      : Dialect(getDialectNamespace(), context,
+                TypeID::get<EmissionTestDialect>()) {
+    addAttributes<OutOfRangeRegisterAttr>();
+  }
+  static StringRef getDialectNamespace() { return "emission_test"; }
+};
+} // namespace
+
+MLIR_DECLARE_EXPLICIT_TYPE_ID(OutOfRangeRegisterAttr)
+MLIR_DEFINE_EXPLICIT_TYPE_ID(OutOfRangeRegisterAttr)
+MLIR_DECLARE_EXPLICIT_TYPE_ID(EmissionTestDialect)
+MLIR_DEFINE_EXPLICIT_TYPE_ID(EmissionTestDialect)
+
+//===----------------------------------------------------------------------===//
+// Fixture
+//===----------------------------------------------------------------------===//
+
+namespace {
+using EmitFn = void (*)(llvm::raw_ostream &, ArrayRef<Attribute>);
+
+/// The two static emitters of one instruction class.
+struct Emitters {
+  StringRef opName;
+  EmitFn assembly;
+  EmitFn binary;
+};
+
+template <typename OpTy> Emitters emittersOf() {
+  return {OpTy::getOperationName(),
+          static_cast<EmitFn>(&OpTy::printInstructionAssembly),
+          static_cast<EmitFn>(&OpTy::printInstructionBinary)};
+}
+
+std::string emit(EmitFn fn, ArrayRef<Attribute> attrs) {
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  fn(os, attrs);
+  return text;
+}
+
+/// One emission case: an instruction, its operand attributes and the exact
+/// texts both emitters must write ("" means nothing at all).
+struct EmissionCase {
+  Emitters op;
+  std::vector<Attribute> attrs;
+  std::string assembly;
+  std::string binary;
+};
+
+class InstructionEmissionTest : public ::testing::Test {
+protected:
+  Attribute imm(unsigned width, int64_t value) {
+    return ImmediateAttr::get(&context,
+                              APInt(width, value, /*isSigned=*/true));
+  }
+  Attribute label(StringRef name) { return LabelAttr::get(&context, name); }
+
+  /// Runs every case and names the failing one by its operation and row.
+  void check(ArrayRef<EmissionCase> cases) {
+    for (auto [row, c] : llvm::enumerate(cases)) {
+      SCOPED_TRACE(c.op.opName.str() + ", row " + std::to_string(row));
+      EXPECT_EQ(emit(c.op.assembly, c.attrs), c.assembly);
+      EXPECT_EQ(emit(c.op.binary, c.attrs), c.binary);
+    }
+  }
+
+  MLIRContext context;
+  // Loaded before the register members below are initialised.
+  MAVOTestDialect *dialect = context.getOrLoadDialect<MAVOTestDialect>();
+  EmissionTestDialect *testDialect =
+      context.getOrLoadDialect<EmissionTestDialect>();
+  Attribute zero = RegZeroAttr::get(&context);
+  Attribute ra = RegRaAttr::get(&context);
+  Attribute sp = RegSpAttr::get(&context);
+  Attribute gp = RegGpAttr::get(&context);
+  Attribute s0 = RegS0Attr::get(&context);
+  Attribute a0 = RegA0Attr::get(&context);
+  Attribute a1 = RegA1Attr::get(&context);
+  Attribute a2 = RegA2Attr::get(&context);
+  Attribute t6 = RegT6Attr::get(&context);
+  Attribute f0 = RegF0Attr::get(&context);
+};
+
+//===----------------------------------------------------------------------===//
+// Worked examples
+//===----------------------------------------------------------------------===//
+
+TEST_F(InstructionEmissionTest, RegisterRegister) {
+  check({
+      {emittersOf<ADD>(), {ra, sp, gp}, "add ra, sp, gp", "3100B3"},
+      {emittersOf<ADD>(), {t6, t6, t6}, "add t6, t6, t6", "1FF8FB3"},
+      {emittersOf<ADD>(), {a0, a1, a2}, "add a0, a1, a2", "C58533"},
+      {emittersOf<SUB>(), {a0, a1, a2}, "sub a0, a1, a2", "40C58533"},
+      {emittersOf<SLL>(), {a0, a1, a2}, "sll a0, a1, a2", "C59533"},
+      {emittersOf<SLT>(), {a0, a1, a2}, "slt a0, a1, a2", "C5A533"},
+      {emittersOf<SLTU>(), {a0, a1, a2}, "sltu a0, a1, a2", "C5B533"},
+      {emittersOf<XOR>(), {a0, a1, a2}, "xor a0, a1, a2", "C5C533"},
+      {emittersOf<SRL>(), {a0, a1, a2}, "srl a0, a1, a2", "C5D533"},
+      {emittersOf<SRA>(), {a0, a1, a2}, "sra a0, a1, a2", "40C5D533"},
+      {emittersOf<OR>(), {a0, a1, a2}, "or a0, a1, a2", "C5E533"},
+      {emittersOf<AND>(), {a0, a1, a2}, "and a0, a1, a2", "C5F533"},
+      {emittersOf<ADD>(), {zero, zero, zero}, "add zero, zero, zero", "33"},
+      {emittersOf<SUB>(), {zero, zero, zero}, "sub zero, zero, zero", "40000033"},
+      {emittersOf<SLL>(), {zero, zero, zero}, "sll zero, zero, zero", "1033"},
+      {emittersOf<SLT>(), {zero, zero, zero}, "slt zero, zero, zero", "2033"},
+      {emittersOf<SLTU>(), {zero, zero, zero}, "sltu zero, zero, zero", "3033"},
+      {emittersOf<XOR>(), {zero, zero, zero}, "xor zero, zero, zero", "4033"},
+      {emittersOf<SRL>(), {zero, zero, zero}, "srl zero, zero, zero", "5033"},
+      {emittersOf<SRA>(), {zero, zero, zero}, "sra zero, zero, zero", "40005033"},
+      {emittersOf<OR>(), {zero, zero, zero}, "or zero, zero, zero", "6033"},
+      {emittersOf<AND>(), {zero, zero, zero}, "and zero, zero, zero", "7033"},
+  });
+}
+
+TEST_F(InstructionEmissionTest, ImmediateAluAndShifts) {
+  check({
+      {emittersOf<ADDI>(), {a0, a1, imm(12, 5)}, "addi a0, a1, 5", "558513"},
+      {emittersOf<ADDI>(), {a0, a1, imm(12, -1)}, "addi a0, a1, -1", "FFF58513"},
+      {emittersOf<ADDI>(), {a0, a1, imm(12, -2048)}, "addi a0, a1, -2048", "80058513"},
+      {emittersOf<SLTI>(), {a0, a1, imm(12, 2047)}, "slti a0, a1, 2047", "7FF5A513"},
+      {emittersOf<SLTIU>(), {a0, a1, imm(12, -1)}, "sltiu a0, a1, -1", "FFF5B513"},
+      {emittersOf<XORI>(), {a0, a1, imm(12, 5)}, "xori a0, a1, 5", "55C513"},
+      {emittersOf<ORI>(), {a0, a1, imm(12, 5)}, "ori a0, a1, 5", "55E513"},
+      {emittersOf<ANDI>(), {a0, a1, imm(12, -1)}, "andi a0, a1, -1", "FFF5F513"},
+      {emittersOf<SLLI>(), {a0, a1, imm(5, 3)}, "slli a0, a1, 3", "359513"},
+      {emittersOf<SRLI>(), {a0, a1, imm(5, 31)}, "srli a0, a1, 31", "1F5D513"},
+      {emittersOf<SRAI>(), {a0, a1, imm(5, 3)}, "srai a0, a1, 3", "4035D513"},
+      {emittersOf<SRAI>(), {a0, a1, imm(5, 31)}, "srai a0, a1, 31", "41F5D513"},
+      {emittersOf<ADDI>(), {zero, zero, imm(12, 0)}, "addi zero, zero, 0", "13"},
+      // The 5-bit pattern 11111 is a shift amount, never -1.
+      {emittersOf<SLLI>(), {a0, a1, imm(5, -1)}, "slli a0, a1, 31", "1F59513"},
+      {emittersOf<SLTI>(), {a0, a1, imm(12, -1)}, "slti a0, a1, -1", "FFF5A513"},
+      {emittersOf<XORI>(), {a0, a1, imm(12, -1)}, "xori a0, a1, -1", "FFF5C513"},
+      {emittersOf<ORI>(), {a0, a1, imm(12, -1)}, "ori a0, a1, -1", "FFF5E513"},
+  });
+}
+
+TEST_F(InstructionEmissionTest, LoadsAndJalr) {
+  check({
+      {emittersOf<LBOp>(), {a0, sp, imm(12, 16)}, "lb a0, 16(sp)", "1010503"},
+      {emittersOf<LHOp>(), {a0, sp, imm(12, 16)}, "lh a0, 16(sp)", "1011503"},
+      {emittersOf<LWOp>(), {a0, sp, imm(12, 16)}, "lw a0, 16(sp)", "1012503"},
+      {emittersOf<LBUOp>(), {a0, sp, imm(12, 16)}, "lbu a0, 16(sp)", "1014503"},
+      {emittersOf<LHUOp>(), {a0, sp, imm(12, 16)}, "lhu a0, 16(sp)", "1015503"},
+      {emittersOf<LWOp>(), {a0, sp, imm(12, -4)}, "lw a0, -4(sp)", "FFC12503"},
+      {emittersOf<LWOp>(), {a0, sp, imm(12, -2048)}, "lw a0, -2048(sp)", "80012503"},
+      {emittersOf<LWOp>(), {a0, sp, imm(12, 2047)}, "lw a0, 2047(sp)", "7FF12503"},
+      {emittersOf<LHUOp>(), {t6, a1, imm(12, -1)}, "lhu t6, -1(a1)", "FFF5DF83"},
+      {emittersOf<LBOp>(), {a0, a1, imm(12, 0)}, "lb a0, 0(a1)", "58503"},
+      {emittersOf<JALROp>(), {ra, a0, imm(12, 0)}, "jalr ra, 0(a0)", "500E7"},
+      {emittersOf<JALROp>(), {zero, ra, imm(12, 0)}, "jalr zero, 0(ra)", "8067"},
+      {emittersOf<JALROp>(), {ra, a0, imm(12, -4)}, "jalr ra, -4(a0)", "FFC500E7"},
+  });
+}
+
+// Operand 0 is the stored value, operand 1 the base.
+TEST_F(InstructionEmissionTest, Stores) {
+  check({
+      {emittersOf<SB>(), {a0, sp, imm(12, 8)}, "sb a0, 8(sp)", "A10423"},
+      {emittersOf<SH>(), {a0, sp, imm(12, 8)}, "sh a0, 8(sp)", "A11423"},
+      {emittersOf<SW>(), {a0, sp, imm(12, 8)}, "sw a0, 8(sp)", "A12423"},
+      {emittersOf<SB>(), {a0, sp, imm(12, -1)}, "sb a0, -1(sp)", "FEA10FA3"},
+      {emittersOf<SH>(), {a1, s0, imm(12, -20)}, "sh a1, -20(s0)", "FEB41623"},
+      {emittersOf<SW>(), {t6, a1, imm(12, 2047)}, "sw t6, 2047(a1)", "7FF5AFA3"},
+      {emittersOf<SW>(), {ra, sp, imm(12, -2048)}, "sw ra, -2048(sp)", "80112023"},
+      {emittersOf<SW>(), {zero, zero, imm(12, 0)}, "sw zero, 0(zero)", "2023"},
+  });
+}
+
+TEST_F(InstructionEmissionTest, Branches) {
+  check({
+      {emittersOf<BEQ>(), {a0, a1, imm(13, 8)}, "beq a0, a1, 8", "B50463"},
+      {emittersOf<BNE>(), {a0, a1, imm(13, 8)}, "bne a0, a1, 8", "B51463"},
+      {emittersOf<BLT>(), {a0, a1, imm(13, 8)}, "blt a0, a1, 8", "B54463"},
+      {emittersOf<BGE>(), {a0, a1, imm(13, 8)}, "bge a0, a1, 8", "B55463"},
+      {emittersOf<BLTU>(), {a0, a1, imm(13, 8)}, "bltu a0, a1, 8", "B56463"},
+      {emittersOf<BGEU>(), {a0, a1, imm(13, 8)}, "bgeu a0, a1, 8", "B57463"},
+      {emittersOf<BEQ>(), {zero, zero, imm(13, 0)}, "beq zero, zero, 0", "63"},
+      {emittersOf<BNE>(), {zero, zero, imm(13, -4)}, "bne zero, zero, 8188", "FE001EE3"},
+      {emittersOf<BLT>(), {a0, a1, imm(13, -4096)}, "blt a0, a1, 4096", "80B54063"},
+      {emittersOf<BGEU>(), {t6, a0, imm(13, 4094)}, "bgeu t6, a0, 4094", "7EAFFFE3"},
+      // Bit 0 of the offset is not encoded, but the text keeps it.
+      {emittersOf<BEQ>(), {a0, a1, imm(13, 9)}, "beq a0, a1, 9", "B50463"},
+      {emittersOf<BEQ>(), {a0, a1, imm(13, -2)}, "beq a0, a1, 8190", "FEB50FE3"},
+      // A label has a name but no machine word.
+      {emittersOf<BEQ>(), {a0, a1, label("loop")}, "beq a0, a1, loop", ""},
+  });
+}
+
+TEST_F(InstructionEmissionTest, UpperImmediateJumpAndLoadAddress) {
+  check({
+      {emittersOf<LUI>(), {a0, imm(32, 0x12345000)}, "lui a0, 305418240", "12345537"},
+      {emittersOf<LUI>(), {a0, imm(32, 0x80000000)}, "lui a0, 2147483648", "80000537"},
+      {emittersOf<LUI>(), {a0, imm(32, 4095)}, "lui a0, 4095", "537"},
+      {emittersOf<LUI>(), {a0, imm(32, 0)}, "lui a0, 0", "537"},
+      {emittersOf<LUI>(), {a0, imm(32, -4)}, "lui a0, 4294967292", "FFFFF537"},
+      {emittersOf<AUIPC>(), {a0, imm(32, 4096)}, "auipc a0, 4096", "1517"},
+      {emittersOf<JAL>(), {ra, imm(21, 2048)}, "jal ra, 2048", "1000EF"},
+      {emittersOf<JAL>(), {ra, imm(21, 8)}, "jal ra, 8", "8000EF"},
+      {emittersOf<JAL>(), {zero, imm(21, -2)}, "jal zero, -2", "FFFFF06F"},
+      {emittersOf<JAL>(), {ra, imm(21, -1048576)}, "jal ra, -1048576", "800000EF"},
+      {emittersOf<JAL>(), {ra, imm(21, 9)}, "jal ra, 9", "8000EF"},
+      {emittersOf<JAL>(), {ra, imm(21, -1)}, "jal ra, -1", "FFFFF0EF"},
+      {emittersOf<JAL>(), {ra, label("main")}, "jal ra, main", ""},
+      {emittersOf<LUI>(), {a0, label("data")}, "lui a0, data", ""},
+      {emittersOf<LA>(), {a0, label("data")}, "la a0, data", ""},
+      {emittersOf<LA>(), {a0, imm(32, 4096)}, "la a0, 4096", ""},
+      {emittersOf<LA>(), {a0, imm(32, -4)}, "la a0, 4294967292", ""},
+  });
+}
+
+TEST_F(InstructionEmissionTest, EnvironmentIgnoresItsAttributes) {
+  for (std::vector<Attribute> attrs : std::vector<std::vector<Attribute>>{
+           {}, {a0}, {a0, a1, imm(12, 1)}, {Attribute()}}) {
+    check({
+        {emittersOf<ECALLOp>(), attrs, "ecall", "73"},
+        {emittersOf<EBREAKOp>(), attrs, "ebreak", "100073"},
+    });
+  }
+}
+
+// Nothing is cached between calls: the same attributes write the same text
+// again, appended to what the stream already holds.
+TEST_F(InstructionEmissionTest, EmittingTwiceWritesTheSameTextTwice) {
+  std::vector<Attribute> attrs = {a0, a1, imm(13, -4)};
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  BEQ::printInstructionAssembly(os, attrs);
+  BEQ::printInstructionBinary(os, attrs);
+  BEQ::printInstructionAssembly(os, attrs);
+  BEQ::printInstructionBinary(os, attrs);
+  EXPECT_EQ(text, "beq a0, a1, 8188FEB50EE3beq a0, a1, 8188FEB50EE3");
+}
+
+//===----------------------------------------------------------------------===//
+// Attribute lists that do not fit
+//===----------------------------------------------------------------------===//
+
+TEST_F(InstructionEmissionTest, WrongCountWritesNothing) {
+  Attribute i12 = imm(12, 1);
+  check({
+      {emittersOf<ADD>(), {}, "", ""},
+      {emittersOf<ADD>(), {a0, a1}, "", ""},
+      {emittersOf<ADD>(), {a0, a1, a2, a0}, "", ""},
+      {emittersOf<ADDI>(), {a0, a1}, "", ""},
+      {emittersOf<SLLI>(), {a0, a1, imm(5, 1), a0}, "", ""},
+      {emittersOf<LWOp>(), {a0, sp}, "", ""},
+      {emittersOf<SW>(), {a0, sp, i12, i12}, "", ""},
+      {emittersOf<BEQ>(), {a0, a1}, "", ""},
+      {emittersOf<LUI>(), {a0}, "", ""},
+      {emittersOf<JAL>(), {ra, imm(21, 8), a0}, "", ""},
+      {emittersOf<LA>(), {}, "", ""},
+  });
+}
+
+TEST_F(InstructionEmissionTest, RegisterPositionWithoutIntegerRegister) {
+  Attribute x32 = OutOfRangeRegisterAttr::get(&context);
+  Attribute i12 = imm(12, 1);
+  check({
+      // No register at all, a missing attribute, the floating-point class,
+      // and an index that does not fit the 5-bit field.
+      {emittersOf<ADD>(), {a0, i12, a2}, "", ""},
+      {emittersOf<ADD>(), {a0, a1, Attribute()}, "", ""},
+      {emittersOf<ADD>(), {f0, a1, a2}, "", ""},
+      {emittersOf<ADD>(), {a0, a1, x32}, "", ""},
+      {emittersOf<SRAI>(), {label("x"), a1, imm(5, 1)}, "", ""},
+      {emittersOf<LWOp>(), {a0, x32, i12}, "", ""},
+      {emittersOf<SW>(), {i12, sp, i12}, "", ""},
+      {emittersOf<SW>(), {a0, f0, i12}, "", ""},
+      {emittersOf<BNE>(), {a0, Attribute(), imm(13, 8)}, "", ""},
+      {emittersOf<BLT>(), {x32, a1, label("loop")}, "", ""},
+      {emittersOf<AUIPC>(), {imm(32, 1), imm(32, 1)}, "", ""},
+      {emittersOf<JAL>(), {f0, imm(21, 8)}, "", ""},
+      {emittersOf<LA>(), {x32, label("data")}, "", ""},
+  });
+}
+
+TEST_F(InstructionEmissionTest, ImmediatePositionWithoutImmediateOfItsWidth) {
+  check({
+      {emittersOf<ADDI>(), {a0, a1, imm(13, 5)}, "", ""},
+      {emittersOf<ADDI>(), {a0, a1, imm(5, 5)}, "", ""},
+      {emittersOf<SLTIU>(), {a0, a1, a2}, "", ""},
+      {emittersOf<ANDI>(), {a0, a1, label("x")}, "", ""},
+      {emittersOf<SLLI>(), {a0, a1, imm(12, 3)}, "", ""},
+      {emittersOf<SRLI>(), {a0, a1, Attribute()}, "", ""},
+      {emittersOf<LBOp>(), {a0, sp, imm(13, 16)}, "", ""},
+      {emittersOf<JALROp>(), {ra, a0, imm(32, 0)}, "", ""},
+      {emittersOf<SH>(), {a0, sp, imm(5, 8)}, "", ""},
+      // Targets: an immediate of another width is refused as a whole.
+      {emittersOf<BGE>(), {a0, a1, imm(12, 8)}, "", ""},
+      {emittersOf<LUI>(), {a0, imm(20, 1)}, "", ""},
+      {emittersOf<JAL>(), {ra, imm(32, 8)}, "", ""},
+      {emittersOf<LA>(), {a0, imm(12, 8)}, "", ""},
+  });
+}
+
+// A target that is neither label nor immediate leaves the text ending in
+// ", "; it has no machine word.
+TEST_F(InstructionEmissionTest, TargetOfAnotherKindEndsAfterSeparator) {
+  Attribute cpu = CPUAttr::get(&context, 1);
+  check({
+      {emittersOf<BEQ>(), {a0, a1, a2}, "beq a0, a1, ", ""},
+      {emittersOf<BGEU>(), {a0, a1, Attribute()}, "bgeu a0, a1, ", ""},
+      {emittersOf<LUI>(), {a0, cpu}, "lui a0, ", ""},
+      {emittersOf<AUIPC>(), {a0, a1}, "auipc a0, ", ""},
+      {emittersOf<JAL>(), {ra, a0}, "jal ra, ", ""},
+      {emittersOf<LA>(), {a0, a1}, "la a0, ", ""},
+  });
+}
+
+//===----------------------------------------------------------------------===//
+// Register roles
+//===----------------------------------------------------------------------===//
+
+// One instruction of every operation class, with constants of the operand
+// types; the roles look at positions only.
+constexpr StringLiteral kEveryInstruction = R"mlir(
+  %r = mavo.constant #mavotest.a0
+  %i5 = mavo.constant #mavo.imm<5, 1>
+  %i12 = mavo.constant #mavo.imm<12, 1>
+  %i13 = mavo.constant #mavo.imm<13, 8>
+  %i21 = mavo.constant #mavo.imm<21, 8>
+  %i32 = mavo.constant #mavo.imm<32, 8>
+  %l = mavo.constant #mavo.label<"l">
+  mavotest.add %r, %r, %r
+  mavotest.sub %r, %r, %r
+  mavotest.sll %r, %r, %r
+  mavotest.slt %r, %r, %r
+  mavotest.sltu %r, %r, %r
+  mavotest.xor %r, %r, %r
+  mavotest.srl %r, %r, %r
+  mavotest.sra %r, %r, %r
+  mavotest.or %r, %r, %r
+  mavotest.and %r, %r, %r
+  mavotest.addi %r, %r, %i12
+  mavotest.slti %r, %r, %i12
+  mavotest.sltiu %r, %r, %i12
+  mavotest.xori %r, %r, %i12
+  mavotest.ori %r, %r, %i12
+  mavotest.andi %r, %r, %i12
+  mavotest.slli %r, %r, %i5
+  mavotest.srli %r, %r, %i5
+  mavotest.srai %r, %r, %i5
+  mavotest.lb %r, %r, %i12
+  mavotest.lh %r, %r, %i12
+  mavotest.lw %r, %r, %i12
+  mavotest.lbu %r, %r, %i12
+  mavotest.lhu %r, %r, %i12
+  mavotest.jalr %r, %r, %i12
+  mavotest.sb %r, %r, %i12
+  mavotest.sh %r, %r, %i12
+  mavotest.sw %r, %r, %i12
+  mavotest.beq %r, %r, %i13 : !mavo.imm<13>
+  mavotest.bne %r, %r, %l : !mavo.label
+  mavotest.blt %r, %r, %i13 : !mavo.imm<13>
+  mavotest.bge %r, %r, %i13 : !mavo.imm<13>
+  mavotest.bltu %r, %r, %i13 : !mavo.imm<13>
+  mavotest.bgeu %r, %r, %i13 : !mavo.imm<13>
+  mavotest.lui %r, %i32 : !mavo.imm<32>
+  mavotest.auipc %r, %l : !mavo.label
+  mavotest.jal %r, %i21 : !mavo.imm<21>
+  mavotest.la %r, %l : !mavo.label
+  mavotest.ecall
+  mavotest.ebreak
+)mlir";
+
+struct RoleCase {
+  StringRef opName;
+  std::set<uint32_t> sources;
+  std::set<uint32_t> destinations;
+};
+
+TEST_F(InstructionEmissionTest, RegisterRolesByPosition) {
+  const std::set<uint32_t> none, op0 = {0}, op1 = {1}, ops01 = {0, 1},
+                                 ops12 = {1, 2};
+  const std::vector<RoleCase> roles = {
+      {"mavotest.add", ops12, op0},    {"mavotest.sub", ops12, op0},
+      {"mavotest.sll", ops12, op0},    {"mavotest.slt", ops12, op0},
+      {"mavotest.sltu", ops12, op0},   {"mavotest.xor", ops12, op0},
+      {"mavotest.srl", ops12, op0},    {"mavotest.sra", ops12, op0},
+      {"mavotest.or", ops12, op0},     {"mavotest.and", ops12, op0},
+      {"mavotest.addi", op1, op0},     {"mavotest.slti", op1, op0},
+      {"mavotest.sltiu", op1, op0},    {"mavotest.xori", op1, op0},
+      {"mavotest.ori", op1, op0},      {"mavotest.andi", op1, op0},
+      {"mavotest.slli", op1, op0},     {"mavotest.srli", op1, op0},
+      {"mavotest.srai", op1, op0},     {"mavotest.lb", op1, op0},
+      {"mavotest.lh", op1, op0},       {"mavotest.lw", op1, op0},
+      {"mavotest.lbu", op1, op0},      {"mavotest.lhu", op1, op0},
+      {"mavotest.jalr", op1, op0},     {"mavotest.sb", ops01, none},
+      {"mavotest.sh", ops01, none},    {"mavotest.sw", ops01, none},
+      {"mavotest.beq", ops01, none},   {"mavotest.bne", ops01, none},
+      {"mavotest.blt", ops01, none},   {"mavotest.bge", ops01, none},
+      {"mavotest.bltu", ops01, none},  {"mavotest.bgeu", ops01, none},
+      {"mavotest.lui", none, op0},     {"mavotest.auipc", none, op0},
+      {"mavotest.jal", none, op0},     {"mavotest.la", none, op0},
+      {"mavotest.ecall", none, none},  {"mavotest.ebreak", none, none},
+  };
+
+  OwningOpRef<ModuleOp> module =
+      parseSourceString<ModuleOp>(kEveryInstruction, &context);
+  ASSERT_TRUE(module);
+
+  // Positions of every operand, past the last one, and the far end of the
+  // unsigned range (where `index - 1` arithmetic would wrap).
+  const uint32_t probes[] = {0, 1, 2, 3, 4, 7, 31, 32, UINT32_MAX};
+  std::set<std::string> seen;
+  module->walk([&](RegisterAllocationOpInterface op) {
+    StringRef name = op->getName().getStringRef();
+    auto expected = llvm::find_if(
+        roles, [&](const RoleCase &role) { return role.opName == name; });
+    ASSERT_NE(expected, roles.end()) << name.str();
+    seen.insert(name.str());
+    for (uint32_t index : probes) {
+      EXPECT_EQ(op.isSourceRegister(index), expected->sources.count(index) == 1)
+          << name.str() << " source " << index;
+      EXPECT_EQ(op.isDestinationRegister(index),
+                expected->destinations.count(index) == 1)
+          << name.str() << " destination " << index;
+    }
+  });
+  EXPECT_EQ(seen.size(), roles.size());
+}
+
+// The roles never look at the values: a load whose destination is also its
+// base still writes operand 0 and reads operand 1 only.
+TEST_F(InstructionEmissionTest, RolesIgnoreRepeatedValues) {
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      R"mlir(
+        %r = mavo.constant #mavotest.a0
+        %o = mavo.constant #mavo.imm<12, 0>
+        mavotest.lw %r, %r, %o
+      )mlir",
+      &context);
+  ASSERT_TRUE(module);
+  LWOp load = *module->getBody()->getOps<LWOp>().begin();
+  EXPECT_TRUE(load.isDestinationRegister(0));
+  EXPECT_FALSE(load.isDestinationRegister(1));
+  EXPECT_FALSE(load.isSourceRegister(0));
+  EXPECT_TRUE(load.isSourceRegister(1));
+  EXPECT_FALSE(load.isSourceRegister(2));
+}
+
+//===----------------------------------------------------------------------===//
+// Registration
+//===----------------------------------------------------------------------===//
+
+template <typename... OpTys> std::vector<StringRef> operationListNames() {
+  return {OpTys::getOperationName()...};
+}
+
+// The instruction classes in ASCII order of their class names, the order in
+// which the dialect registers them.
+const char *const kInstructionsInClassOrder[] = {
+    "mavotest.add",   "mavotest.addi",  "mavotest.and",    "mavotest.andi",
+    "mavotest.auipc", "mavotest.beq",   "mavotest.bge",    "mavotest.bgeu",
+    "mavotest.blt",   "mavotest.bltu",  "mavotest.bne",    "mavotest.ebreak",
+    "mavotest.ecall", "mavotest.jal",   "mavotest.jalr",   "mavotest.la",
+    "mavotest.lb",    "mavotest.lbu",   "mavotest.lh",     "mavotest.lhu",
+    "mavotest.lui",   "mavotest.lw",    "mavotest.or",     "mavotest.ori",
+    "mavotest.sb",    "mavotest.sh",    "mavotest.sll",    "mavotest.slli",
+    "mavotest.slt",   "mavotest.slti",  "mavotest.sltiu",  "mavotest.sltu",
+    "mavotest.sra",   "mavotest.srai",  "mavotest.srl",    "mavotest.srli",
+    "mavotest.sub",   "mavotest.sw",    "mavotest.xor",    "mavotest.xori",
+};
+
+TEST_F(InstructionEmissionTest, InstructionsRegisterInClassNameOrder) {
+  // The list the dialect hands to addOperations, in its order.
+  std::vector<StringRef> registrationList = operationListNames<
+#define GET_OP_LIST
+#include "mavotest/MAVOTestOps.cpp.inc"
+      >();
+
+  std::vector<StringRef> instructions;
+  for (StringRef name : registrationList) {
+    std::optional<RegisteredOperationName> op =
+        RegisteredOperationName::lookup(name, &context);
+    ASSERT_TRUE(op) << name.str();
+    if (op->hasInterface<vorlu::mavo::InstructionOpInterface>()) {
+      EXPECT_TRUE(op->hasTrait<vorlu::mavo::InstructionOpAdaptorTrait>())
+          << name.str();
+      instructions.push_back(name);
+    }
+  }
+  EXPECT_EQ(instructions,
+            std::vector<StringRef>(std::begin(kInstructionsInClassOrder),
+                                   std::end(kInstructionsInClassOrder)));
+}
+} // namespace
