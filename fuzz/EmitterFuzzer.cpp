@@ -118,11 +118,18 @@ private:
       collectSignatures(name, placeholders, choice, instruction);
       instructions.push_back(std::move(instruction));
     }
-    static bool warned = false;
-    if (instructions.empty() && !warned) {
-      warned = true;
-      llvm::errs() << "warning: no mavotest operation implements "
-                      "InstructionOpInterface; nothing to fuzz\n";
+    static bool reported = false;
+    if (!reported) {
+      reported = true;
+      size_t signatures = 0;
+      for (const Instruction &instruction : instructions)
+        signatures += instruction.signatures.size();
+      llvm::errs() << "emitter fuzzer: " << instructions.size()
+                   << " instruction operations, " << signatures
+                   << " verified operand signatures\n";
+      if (instructions.empty())
+        llvm::errs() << "warning: no mavotest operation implements "
+                        "InstructionOpInterface; nothing to fuzz\n";
     }
   }
 
