@@ -8,20 +8,24 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 
+#include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/DialectImplementation.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -364,6 +368,69 @@ TEST_F(InstructionEmissionTest, TargetOfAnotherKindEndsAfterSeparator) {
   });
 }
 
+// Every list of up to four attributes drawn from a pool of fitting and
+// unfitting ones, handed to every instruction: nothing reads out of bounds
+// (the sanitizer build runs this too), and whatever is written is well
+// formed: a word in upper-case hex without leading zeros, only for an
+// instruction whose assembly text is written as well.
+TEST_F(InstructionEmissionTest, AnyAttributeListYieldsNothingOrWellFormedText) {
+  const Emitters instructions[] = {
+      emittersOf<ADD>(),    emittersOf<ADDI>(),   emittersOf<AND>(),
+      emittersOf<ANDI>(),   emittersOf<AUIPC>(),  emittersOf<BEQ>(),
+      emittersOf<BGE>(),    emittersOf<BGEU>(),   emittersOf<BLT>(),
+      emittersOf<BLTU>(),   emittersOf<BNE>(),    emittersOf<EBREAKOp>(),
+      emittersOf<ECALLOp>(), emittersOf<JAL>(),   emittersOf<JALROp>(),
+      emittersOf<LA>(),     emittersOf<LBOp>(),   emittersOf<LBUOp>(),
+      emittersOf<LHOp>(),   emittersOf<LHUOp>(),  emittersOf<LUI>(),
+      emittersOf<LWOp>(),   emittersOf<OR>(),     emittersOf<ORI>(),
+      emittersOf<SB>(),     emittersOf<SH>(),     emittersOf<SLL>(),
+      emittersOf<SLLI>(),   emittersOf<SLT>(),    emittersOf<SLTI>(),
+      emittersOf<SLTIU>(),  emittersOf<SLTU>(),   emittersOf<SRA>(),
+      emittersOf<SRAI>(),   emittersOf<SRL>(),    emittersOf<SRLI>(),
+      emittersOf<SUB>(),    emittersOf<SW>(),     emittersOf<XOR>(),
+      emittersOf<XORI>(),
+  };
+  const Attribute pool[] = {
+      t6,          f0,          OutOfRangeRegisterAttr::get(&context),
+      Attribute(), imm(5, -1),  imm(12, -1),
+      imm(13, -1), imm(21, -1), imm(32, -1),
+      imm(64, -1), label("l"),  CPUAttr::get(&context, 0),
+  };
+  const size_t poolSize = std::size(pool);
+
+  size_t written = 0;
+  std::vector<Attribute> attrs;
+  for (size_t length = 0; length <= 4; ++length) {
+    size_t combinations = 1;
+    for (size_t i = 0; i < length; ++i)
+      combinations *= poolSize;
+    for (size_t code = 0; code < combinations; ++code) {
+      attrs.clear();
+      for (size_t i = 0, rest = code; i < length; ++i, rest /= poolSize)
+        attrs.push_back(pool[rest % poolSize]);
+      for (const Emitters &op : instructions) {
+        std::string assembly = emit(op.assembly, attrs);
+        std::string binary = emit(op.binary, attrs);
+        StringRef mnemonic = op.opName.drop_front(strlen("mavotest."));
+        if (!assembly.empty()) {
+          ASSERT_TRUE(StringRef(assembly).starts_with(mnemonic)) << assembly;
+        }
+        if (binary.empty())
+          continue;
+        ++written;
+        ASSERT_FALSE(assembly.empty()) << op.opName.str() << " " << binary;
+        ASSERT_LE(binary.size(), 8u) << binary;
+        ASSERT_NE(binary.front(), '0') << binary;
+        ASSERT_EQ(binary.find_first_not_of("0123456789ABCDEF"),
+                  std::string::npos)
+            << binary;
+      }
+    }
+  }
+  // Fitting lists exist in the pool for every encodable instruction.
+  EXPECT_GT(written, 0u);
+}
+
 //===----------------------------------------------------------------------===//
 // Register roles
 //===----------------------------------------------------------------------===//
@@ -494,6 +561,64 @@ TEST_F(InstructionEmissionTest, RolesIgnoreRepeatedValues) {
   EXPECT_FALSE(load.isSourceRegister(0));
   EXPECT_TRUE(load.isSourceRegister(1));
   EXPECT_FALSE(load.isSourceRegister(2));
+}
+
+// The framework reaches the emitters through the interface of an operation
+// it holds, not through the class.
+TEST_F(InstructionEmissionTest, InterfaceDispatchesToTheStaticEmitters) {
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      R"mlir(
+        %r = mavo.constant #mavotest.a0
+        %t = mavo.constant #mavo.imm<13, 8>
+        mavotest.bgeu %r, %r, %t : !mavo.imm<13>
+        mavotest.ebreak
+      )mlir",
+      &context);
+  ASSERT_TRUE(module);
+  std::vector<std::string> texts;
+  module->walk([&](vorlu::mavo::InstructionOpInterface op) {
+    std::vector<Attribute> attrs;
+    if (op->getNumOperands() != 0)
+      attrs = {a0, a1, imm(13, 8)};
+    std::string text;
+    llvm::raw_string_ostream os(text);
+    op.printInstructionAssembly(os, attrs);
+    os << " / ";
+    op.printInstructionBinary(os, attrs);
+    texts.push_back(text);
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"bgeu a0, a1, 8 / B57463",
+                                             "ebreak / 100073"}));
+}
+
+// Built operations are the ones that print and verify; `create` returns the
+// class.
+TEST_F(InstructionEmissionTest, CreateBuildsVerifiedInstructions) {
+  OpBuilder builder(&context);
+  Location loc = builder.getUnknownLoc();
+  OwningOpRef<ModuleOp> module = ModuleOp::create(loc);
+  builder.setInsertionPointToEnd(module->getBody());
+  auto constant = [&](Attribute value) {
+    return vorlu::mavo::ConstantOp::create(builder, loc, cast<TypedAttr>(value))
+        .getResult();
+  };
+  Value base = constant(sp), value = constant(a0), offset = constant(imm(12, -4));
+  Value target = constant(label("loop"));
+
+  SW store = SW::create(builder, loc, value, base, offset);
+  BNE branch = BNE::create(builder, loc, value, base, target);
+  ECALLOp ecall = ECALLOp::create(builder, loc);
+  ASSERT_TRUE(store && branch && ecall);
+  EXPECT_EQ(store.getValue(), value);
+  EXPECT_EQ(store.getBase(), base);
+  EXPECT_EQ(store.getOffset(), offset);
+  EXPECT_EQ(branch.getTarget(), target);
+  EXPECT_TRUE(succeeded(verify(*module)));
+
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  store->print(os);
+  EXPECT_EQ(text, "mavotest.sw %1, %0, %2");
 }
 
 //===----------------------------------------------------------------------===//

@@ -344,7 +344,7 @@ class FixedWordOp<string mnemonic, int word, string summary>
 // Instructions
 //===----------------------------------------------------------------------===//
 
-//                            mnemonic funct7     funct3
+//                           mnemonic funct7     funct3 summary
 def MAVOTest_ADD   : RTypeOp<"add",   0b0000000, 0b000, "add registers">;
 def MAVOTest_SUB   : RTypeOp<"sub",   0b0100000, 0b000, "subtract registers">;
 def MAVOTest_SLL   : RTypeOp<"sll",   0b0000000, 0b001, "shift left logical">;
@@ -356,7 +356,7 @@ def MAVOTest_SRA   : RTypeOp<"sra",   0b0100000, 0b101, "shift right arithmetic"
 def MAVOTest_OR    : RTypeOp<"or",    0b0000000, 0b110, "or">;
 def MAVOTest_AND   : RTypeOp<"and",   0b0000000, 0b111, "and">;
 
-//                               mnemonic funct3
+//                              mnemonic funct3 summary
 def MAVOTest_ADDI  : ITypeAluOp<"addi",  0b000, "add immediate">;
 def MAVOTest_SLTI  : ITypeAluOp<"slti",  0b010, "set if less than immediate">;
 def MAVOTest_SLTIU : ITypeAluOp<"sltiu", 0b011, "set if less than immediate, unsigned">;
@@ -364,39 +364,39 @@ def MAVOTest_XORI  : ITypeAluOp<"xori",  0b100, "exclusive or immediate">;
 def MAVOTest_ORI   : ITypeAluOp<"ori",   0b110, "or immediate">;
 def MAVOTest_ANDI  : ITypeAluOp<"andi",  0b111, "and immediate">;
 
-//                               mnemonic funct7     funct3
+//                              mnemonic funct7     funct3 summary
 def MAVOTest_SLLI  : ShiftImmOp<"slli",  0b0000000, 0b001, "shift left logical immediate">;
 def MAVOTest_SRLI  : ShiftImmOp<"srli",  0b0000000, 0b101, "shift right logical immediate">;
 def MAVOTest_SRAI  : ShiftImmOp<"srai",  0b0100000, 0b101, "shift right arithmetic immediate">;
 
-//                                  mnemonic funct3 opcode
-def MAVOTest_LBOp   : BaseOffsetOp<"lb",   0b000, OPC_LOAD, "load byte">;
-def MAVOTest_LHOp   : BaseOffsetOp<"lh",   0b001, OPC_LOAD, "load halfword">;
-def MAVOTest_LWOp   : BaseOffsetOp<"lw",   0b010, OPC_LOAD, "load word">;
-def MAVOTest_LBUOp  : BaseOffsetOp<"lbu",  0b100, OPC_LOAD, "load byte, unsigned">;
-def MAVOTest_LHUOp  : BaseOffsetOp<"lhu",  0b101, OPC_LOAD, "load halfword, unsigned">;
-def MAVOTest_JALROp : BaseOffsetOp<"jalr", 0b000, OPC_JALR, "jump and link register">;
+//                                 mnemonic  funct3 opcode    summary
+def MAVOTest_LBOp   : BaseOffsetOp<"lb",     0b000, OPC_LOAD, "load byte">;
+def MAVOTest_LHOp   : BaseOffsetOp<"lh",     0b001, OPC_LOAD, "load halfword">;
+def MAVOTest_LWOp   : BaseOffsetOp<"lw",     0b010, OPC_LOAD, "load word">;
+def MAVOTest_LBUOp  : BaseOffsetOp<"lbu",    0b100, OPC_LOAD, "load byte, unsigned">;
+def MAVOTest_LHUOp  : BaseOffsetOp<"lhu",    0b101, OPC_LOAD, "load halfword, unsigned">;
+def MAVOTest_JALROp : BaseOffsetOp<"jalr",   0b000, OPC_JALR, "jump and link register">;
 
-//                          mnemonic funct3
-def MAVOTest_SB    : StoreOp<"sb",  0b000, "store byte">;
-def MAVOTest_SH    : StoreOp<"sh",  0b001, "store halfword">;
-def MAVOTest_SW    : StoreOp<"sw",  0b010, "store word">;
+//                           mnemonic  funct3 summary
+def MAVOTest_SB    : StoreOp<"sb",     0b000, "store byte">;
+def MAVOTest_SH    : StoreOp<"sh",     0b001, "store halfword">;
+def MAVOTest_SW    : StoreOp<"sw",     0b010, "store word">;
 
-//                           mnemonic funct3
-def MAVOTest_BEQ   : BranchOp<"beq",  0b000, "branch if equal">;
-def MAVOTest_BNE   : BranchOp<"bne",  0b001, "branch if not equal">;
-def MAVOTest_BLT   : BranchOp<"blt",  0b100, "branch if less than">;
-def MAVOTest_BGE   : BranchOp<"bge",  0b101, "branch if greater or equal">;
-def MAVOTest_BLTU  : BranchOp<"bltu", 0b110, "branch if less than, unsigned">;
-def MAVOTest_BGEU  : BranchOp<"bgeu", 0b111, "branch if greater or equal, unsigned">;
+//                            mnemonic  funct3 summary
+def MAVOTest_BEQ   : BranchOp<"beq",    0b000, "branch if equal">;
+def MAVOTest_BNE   : BranchOp<"bne",    0b001, "branch if not equal">;
+def MAVOTest_BLT   : BranchOp<"blt",    0b100, "branch if less than">;
+def MAVOTest_BGE   : BranchOp<"bge",    0b101, "branch if greater or equal">;
+def MAVOTest_BLTU  : BranchOp<"bltu",   0b110, "branch if less than, unsigned">;
+def MAVOTest_BGEU  : BranchOp<"bgeu",   0b111, "branch if greater or equal, unsigned">;
 
-//                          mnemonic  opcode
+//                           mnemonic opcode     summary
 def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "load upper immediate">;
 def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "add upper immediate to pc">;
 def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL,   "jump and link">;
 def MAVOTest_LA    : LoadAddressOp<"la", "load address">;
 
-//                                mnemonic  word
+//                                  mnemonic  word        summary
 def MAVOTest_ECALLOp  : FixedWordOp<"ecall",  0x00000073, "environment call">;
 def MAVOTest_EBREAKOp : FixedWordOp<"ebreak", 0x00100073, "breakpoint">;
 

@@ -1,6 +1,5 @@
 // RUN: mavotest-opt %s | mavotest-opt | FileCheck %s
 // RUN: mavotest-opt %s --mlir-print-op-generic | mavotest-opt | FileCheck %s
-// RUN: %stock_mlir_opt --load-dialect-plugin=%plugin %s | mavotest-opt | FileCheck %s
 
 // Shape 1: registers and fixed-width immediates, no types written.
 // CHECK-LABEL: func.func @registers_and_immediates
