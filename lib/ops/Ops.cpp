@@ -10,6 +10,7 @@
 #include "Encoding.h"
 
 #include "mavo/MAVOOps.h"
+#include "mlir/Dialect/LLVMIR/LLVMTypes.h" // the token type constant_test refuses
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/OpImplementation.h"
 
