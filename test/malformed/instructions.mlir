@@ -103,7 +103,7 @@ func.func @successor() {
 // -----
 
 func.func @properties_dictionary(%a: !mavotest.ireg) {
-  // expected-error @below {{invalid properties {x = 1 : i64} for op mavotest.add: this operation does not support properties}}
+  // expected-error @below {{invalid properties {x = 1 : i64} for op mavotest.add: this operation has empty properties}}
   "mavotest.add"(%a, %a, %a) <{x = 1}> : (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg) -> ()
   return
 }
@@ -111,7 +111,7 @@ func.func @properties_dictionary(%a: !mavotest.ireg) {
 // -----
 
 func.func @properties_not_a_dictionary() {
-  // expected-error @below {{invalid properties 5 : i64 for op mavotest.ecall: this operation does not support properties}}
+  // expected-error @below {{invalid properties 5 : i64 for op mavotest.ecall: this operation has empty properties}}
   "mavotest.ecall"() <5> : () -> ()
   return
 }
