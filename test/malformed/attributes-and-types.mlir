@@ -69,13 +69,13 @@ func.func private @f(!mavotest.) -> ()
 
 // -----
 
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 0}}
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 0}}
 %0 = mavo.constant #mavo.imm<0, 0>
 
 // -----
 
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 16777216}}
-%0 = mavo.constant #mavo.imm<16777216, 0>
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 4097}}
+%0 = mavo.constant #mavo.imm<4097, 0>
 
 // -----
 
@@ -94,12 +94,12 @@ func.func private @f(!mavotest.) -> ()
 
 // -----
 
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 0}}
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 0}}
 func.func private @f(!mavo.imm<0>)
 
 // -----
 
-// expected-error @below {{address width must be between 1 and 16777215 bits, but got 0}}
+// expected-error @below {{address width must be between 1 and 4096 bits, but got 0}}
 func.func private @f(!mavo.memory<0>)
 
 // -----
