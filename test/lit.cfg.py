@@ -19,8 +19,8 @@ config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
 config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
 stock_mlir_opt = os.path.join(config.llvm_tools_dir, "mlir-opt")
 if getattr(config, "mavotest_sanitize", False):
-    # Tests can say `REQUIRES: asan` or `UNSUPPORTED: asan`.
-    config.available_features.add("asan")
+    # Tests can say `REQUIRES: sanitize` or `UNSUPPORTED: sanitize`.
+    config.available_features.add("sanitize")
     config.environment["ASAN_OPTIONS"] = config.mavotest_asan_options
     config.environment["UBSAN_OPTIONS"] = config.mavotest_ubsan_options
     # The sanitized plugin needs the ASan runtime, which the uninstrumented
