@@ -27,13 +27,26 @@ func.func @selected(%cond: i1) {
 // -----
 
 // One result of a group is named by its number in the group.
-func.func private @two_registers() -> (!mavotest.ireg, !mavotest.ireg)
+func.func private @three_registers() -> (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg)
 
 func.func @result_group() {
-  %pair:2 = func.call @two_registers() : () -> (!mavotest.ireg, !mavotest.ireg)
+  %single, %pair:2 = func.call @three_registers() : () -> (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg)
   %offset = mavo.constant #mavo.imm<13, 8>
   // expected-error @below {{'mavotest.beq' op operand #0 (%pair#1) is not a constant; emission needs the value of every operand}}
   mavotest.beq %pair#1, %pair#0, %offset : !mavo.imm<13>
+  return
+}
+
+// -----
+
+// Results named one by one.
+func.func private @two_registers() -> (!mavotest.ireg, !mavotest.ireg)
+
+func.func @result_list() {
+  %first, %second = func.call @two_registers() : () -> (!mavotest.ireg, !mavotest.ireg)
+  %offset = mavo.constant #mavo.imm<12, 0>
+  // expected-error @below {{'mavotest.lw' op operand #0 (%second) is not a constant; emission needs the value of every operand}}
+  mavotest.lw %second, %first, %offset
   return
 }
 

@@ -16,8 +16,6 @@
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 
-#include "mlir/AsmParser/AsmParser.h"
-#include "mlir/AsmParser/AsmParserState.h"
 #include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -27,6 +25,7 @@
 #include "mlir/Parser/Parser.h"
 #include "mlir/Tools/mlir-translate/MlirTranslateMain.h"
 #include "mlir/Tools/mlir-translate/Translation.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -43,74 +42,103 @@ enum class EmissionFormat { Assembly, Binary };
 // Names of values as the input text wrote them
 //===----------------------------------------------------------------------===//
 
-/// Remembers where the parsed text defined each SSA value, so that a
-/// diagnostic can name an operand the way its author wrote it ("%base")
-/// rather than only by position. Bytecode carries no names; there the
-/// lookup answers nothing.
+/// Names SSA values the way the input text wrote them, so that a diagnostic
+/// can name an operand as its author did ("%base") and not only by position.
+/// The parser places each block argument at its name and each operation at
+/// its name, after the list of its results (`%sum = mavotest...`); the name
+/// is read back from the text there, which costs nothing until a diagnostic
+/// asks for it. Values without such a place (bytecode input, locations
+/// written in the text, result lists spread over several lines) have no
+/// known name.
 class SourceValueNames {
 public:
-  /// The parser fills this state while it reads textual input.
-  AsmParserState &getParserState() { return parserState; }
+  explicit SourceValueNames(llvm::SourceMgr &sourceMgr)
+      : sourceMgr(sourceMgr), inputIsText(!isBytecode(input())) {}
 
   /// The value's name as written, for example "%base", or "%pair#1" for one
   /// result of a group; empty when unknown.
   std::string lookup(Value value) const {
+    // Bytecode keeps the locations of the text it was made from, which may
+    // even carry the same buffer name ("<stdin>"), but not the text.
+    if (!inputIsText)
+      return {};
     if (auto argument = dyn_cast<BlockArgument>(value)) {
-      const auto *block = parserState.getBlockDef(argument.getOwner());
-      if (!block || argument.getArgNumber() >= block->arguments.size())
+      const char *place = locate(argument.getLoc());
+      if (!place)
         return {};
-      return spelling(block->arguments[argument.getArgNumber()].loc).str();
+      return lexValueName(StringRef(place, inputEnd() - place)).str();
     }
+
     auto result = cast<OpResult>(value);
-    const auto *definition = parserState.getOpDef(result.getOwner());
-    if (!definition)
+    const char *opName = locate(result.getOwner()->getLoc());
+    if (!opName)
+      return {};
+    const char *lineStart = opName;
+    while (lineStart != inputStart() && lineStart[-1] != '\n')
+      --lineStart;
+    // `%a, %pair:2, %b =` before the operation's name: find the group that
+    // holds the result.
+    StringRef results = StringRef(lineStart, opName - lineStart).trim();
+    if (!results.consume_back("="))
       return {};
     unsigned resultNumber = result.getResultNumber();
-    // Result groups are in result order: the last one starting at or before
-    // the result holds it.
-    const AsmParserState::OperationDefinition::ResultGroupDefinition *group =
-        nullptr;
-    unsigned groupEnd = result.getOwner()->getNumResults();
-    for (const auto &candidate : definition->resultGroups) {
-      if (candidate.startIndex > resultNumber) {
-        groupEnd = candidate.startIndex;
-        break;
+    unsigned groupStart = 0;
+    while (true) {
+      StringRef name = lexValueName(results);
+      if (name.empty())
+        return {};
+      results = results.drop_front(name.size()).ltrim();
+      unsigned groupSize = 1;
+      if (results.consume_front(":")) {
+        results = results.ltrim();
+        if (results.consumeInteger(/*Radix=*/10, groupSize) || groupSize == 0)
+          return {};
+        results = results.ltrim();
       }
-      group = &candidate;
+      if (resultNumber < groupStart + groupSize) {
+        if (groupSize == 1)
+          return name.str();
+        return (name + "#" + Twine(resultNumber - groupStart)).str();
+      }
+      groupStart += groupSize;
+      if (!results.consume_front(","))
+        return {};
+      results = results.ltrim();
     }
-    if (!group)
-      return {};
-    std::string name = spelling(group->definition.loc).str();
-    if (groupEnd - group->startIndex > 1)
-      name += "#" + std::to_string(resultNumber - group->startIndex);
-    return name;
   }
 
 private:
-  static StringRef spelling(SMRange range) {
-    if (!range.isValid())
-      return {};
-    return StringRef(range.Start.getPointer(),
-                     range.End.getPointer() - range.Start.getPointer());
+  const llvm::MemoryBuffer &input() const {
+    return *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
+  }
+  const char *inputStart() const { return input().getBufferStart(); }
+  const char *inputEnd() const { return input().getBufferEnd(); }
+
+  /// The character of the input at `location`, or null if the location is
+  /// not a place in the input.
+  const char *locate(Location location) const {
+    auto place = dyn_cast<FileLineColLoc>(location);
+    if (!place || place.getFilename() != input().getBufferIdentifier())
+      return nullptr;
+    SMLoc found = sourceMgr.FindLocForLineAndColumn(
+        sourceMgr.getMainFileID(), place.getLine(), place.getColumn());
+    return found.isValid() ? found.getPointer() : nullptr;
   }
 
-  AsmParserState parserState;
-};
+  /// The SSA name at the start of `text` ("%" and its identifier), or empty.
+  static StringRef lexValueName(StringRef text) {
+    if (!text.starts_with("%"))
+      return {};
+    size_t length = 1;
+    while (length < text.size() && (llvm::isAlnum(text[length]) ||
+                                    StringRef("$._-").contains(text[length])))
+      ++length;
+    return length > 1 ? text.take_front(length) : StringRef();
+  }
 
-/// Parses and verifies the input into `program`, recording value names when
-/// the input is text. Parse and verification errors are MLIR's own
-/// diagnostics.
-LogicalResult parseProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-                           MLIRContext *context, Block &program,
-                           SourceValueNames &names) {
-  ParserConfig config(context);
-  const llvm::MemoryBuffer *input =
-      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  if (isBytecode(*input))
-    return parseSourceFile(sourceMgr, &program, config);
-  return parseAsmSourceFile(*sourceMgr, &program, config,
-                            &names.getParserState());
-}
+  llvm::SourceMgr &sourceMgr;
+  bool inputIsText;
+};
 
 //===----------------------------------------------------------------------===//
 // Emission
@@ -220,8 +248,8 @@ private:
   /// position and, where the input text gave it one, by name.
   InFlightDiagnostic emitOperandError(InstructionOpInterface instruction,
                                       OpOperand &operand) {
-    InFlightDiagnostic diagnostic = instruction->emitOpError()
-                                    << "operand #" << operand.getOperandNumber();
+    InFlightDiagnostic diagnostic =
+        instruction->emitOpError() << "operand #" << operand.getOperandNumber();
     std::string name = names.lookup(operand.get());
     if (!name.empty())
       diagnostic << " (" << name << ")";
@@ -241,14 +269,14 @@ LogicalResult emitProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                           EmissionFormat format) {
   DialectRegistry registry;
   registry.insert<func::FuncDialect, arith::ArithDialect,
-                  vorlu::mavo::MAVODialect,
-                  vorlu::mavotest::MAVOTestDialect>();
+                  vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
   context->appendDialectRegistry(registry);
 
-  SourceValueNames names;
+  // Parsing verifies; errors are MLIR's own diagnostics.
   Block program;
-  if (failed(parseProgram(sourceMgr, context, program, names)))
+  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
+  SourceValueNames names(*sourceMgr);
 
   std::string text;
   llvm::raw_string_ostream textStream(text);
@@ -258,19 +286,21 @@ LogicalResult emitProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
   return success();
 }
 
+// Registered with the source manager rather than a parsed module, because
+// diagnostics read operand names back from the input text.
 void registerEmissionTranslations() {
   static TranslateRegistration assembly(
       "emit-assembly", "write each instruction as a line of assembly text",
-      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-         raw_ostream &output, MLIRContext *context) {
+      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr, raw_ostream &output,
+         MLIRContext *context) {
         return emitProgram(sourceMgr, output, context,
                            EmissionFormat::Assembly);
       });
   static TranslateRegistration binary(
       "emit-binary",
       "write each instruction as its machine word in hexadecimal",
-      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
-         raw_ostream &output, MLIRContext *context) {
+      [](const std::shared_ptr<llvm::SourceMgr> &sourceMgr, raw_ostream &output,
+         MLIRContext *context) {
         return emitProgram(sourceMgr, output, context, EmissionFormat::Binary);
       });
 }
