@@ -293,13 +293,6 @@ std::string describe(const Instruction &instruction,
   return out;
 }
 
-bool isWordText(StringRef text) {
-  return !text.empty() && text.size() <= 8 && text.front() != '0' &&
-         llvm::all_of(text, [](char c) {
-           return llvm::isDigit(c) || (c >= 'A' && c <= 'F');
-         });
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
@@ -337,7 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
   std::string binary = emit(instruction.emitter->printInstructionBinary);
   std::string assembly = emit(instruction.emitter->printInstructionAssembly);
 
-  if (!binary.empty() && !isWordText(binary))
+  if (!binary.empty() && !mavotest_fuzz::isMachineWordText(binary))
     fail("binary text is not 1 to 8 upper-case hex digits",
          describe(instruction, attrs, binary));
   if (emit(instruction.emitter->printInstructionBinary) != binary)

@@ -18,6 +18,8 @@
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstdlib>
@@ -58,6 +60,15 @@ struct FuzzContext {
   llvm::errs() << "property violated: " << what << "\n" << detail << "\n";
   llvm::errs().flush();
   std::abort();
+}
+
+/// Whether `text` reads as the binary text of an RV32I instruction: 1 to 8
+/// upper-case hex digits without a leading zero (no instruction word is 0).
+inline bool isMachineWordText(llvm::StringRef text) {
+  return !text.empty() && text.size() <= 8 && text.front() != '0' &&
+         llvm::all_of(text, [](char c) {
+           return llvm::isDigit(c) || (c >= 'A' && c <= 'F');
+         });
 }
 
 } // namespace mavotest_fuzz

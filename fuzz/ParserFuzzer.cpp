@@ -6,11 +6,24 @@
 // bytecode) parses again and prints the very same text. That catches printers
 // and parsers that disagree, which a crash-only target cannot see.
 //
+// The verified module then goes where a generated program goes next: every
+// instruction whose operands are all constants is emitted with those
+// constants (whatever attribute a constant_test holds), and our operations
+// are folded and their implicit constraints materialised, after which the
+// module must still verify and print the same text after a round trip.
+//
 //===----------------------------------------------------------------------===//
 
 #include "FuzzContext.h"
 
+#include "mavo/MAVOInterfaces.h"
+
 #include "mlir/Bytecode/BytecodeWriter.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/Matchers.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Rewrite/FrozenRewritePatternSet.h"
+#include "mlir/Transforms/GreedyPatternRewriteDriver.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/OperationSupport.h"
 #include "mlir/IR/OwningOpRef.h"
@@ -24,6 +37,7 @@
 
 using namespace mlir;
 using mavotest_fuzz::fail;
+namespace mavo = vorlu::mavo;
 
 namespace {
 
@@ -69,6 +83,63 @@ mavotest_fuzz::FuzzContext &getFuzzContext() {
     fuzz = std::make_unique<mavotest_fuzz::FuzzContext>();
   }
   return *fuzz;
+}
+
+// The emitters get what a translator would hand them: the constant of every
+// operand, in operand order. The text they write is checked, not whether the
+// constants suit the operands; the translator checks that itself.
+void checkEmission(ModuleOp module, StringRef input) {
+  module->walk([&](mavo::InstructionOpInterface instruction) {
+    SmallVector<Attribute> constants;
+    for (Value operand : instruction->getOperands()) {
+      Attribute constant;
+      if (!matchPattern(operand, m_Constant(&constant)))
+        return;
+      constants.push_back(constant);
+    }
+    std::string binary, assembly;
+    llvm::raw_string_ostream binaryStream(binary), assemblyStream(assembly);
+    instruction.printInstructionBinary(binaryStream, constants);
+    instruction.printInstructionAssembly(assemblyStream, constants);
+    if (!binary.empty() && !mavotest_fuzz::isMachineWordText(binary))
+      fail("binary text of a parsed instruction is not 1 to 8 upper-case hex "
+           "digits",
+           describe(input, binary, ""));
+  });
+}
+
+bool isOurs(Operation *op) {
+  return isa_and_present<vorlu::mavotest::MAVOTestDialect, mavo::MAVODialect>(
+      op->getDialect());
+}
+
+// Folds our operations only (MLIR's own folders are not ours to test) and
+// materialises every implicit constraint. Returns the resulting text.
+std::string foldAndMaterialize(ModuleOp module, mavotest_fuzz::FuzzContext &fuzz,
+                               StringRef input) {
+  MLIRContext *context = module.getContext();
+  SmallVector<Operation *> ours;
+  module->walk([&](Operation *op) {
+    if (isOurs(op))
+      ours.push_back(op);
+  });
+  GreedyRewriteConfig config;
+  config.setStrictness(GreedyRewriteStrictness::ExistingOps);
+  config.setRegionSimplificationLevel(GreedySimplifyRegionLevel::Disabled);
+  (void)applyOpPatternsGreedily(
+      ours, FrozenRewritePatternSet(RewritePatternSet(context)), config);
+
+  module->walk([&](mavo::ImplicitConstraintOpInterface op) {
+    OpBuilder builder(op);
+    op.materializeConstraint(builder);
+  });
+
+  fuzz.diagnostics.clear();
+  if (failed(verify(module)))
+    fail("folding or materialising constraints made the module invalid",
+         describe(input, printModule(module, OpPrintingFlags().printGenericOpForm()),
+                  fuzz.diagnostics));
+  return printModule(module);
 }
 
 } // namespace
@@ -133,5 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (reprinted != custom)
     fail("the bytecode reads back as different IR",
          describe(input, custom, "") + "\n--- from bytecode:\n" + reprinted);
+
+  checkEmission(*module, input);
+
+  const std::string folded = foldAndMaterialize(*module, fuzz, input);
+  fuzz.diagnostics.clear();
+  OwningOpRef<ModuleOp> fromFolded = parseModule(folded, context);
+  if (!fromFolded)
+    fail("the folded module does not parse",
+         describe(input, folded, fuzz.diagnostics));
+  reprinted = printModule(*fromFolded);
+  if (reprinted != folded)
+    fail("printing the reparsed folded module gives different text",
+         describe(input, folded, "") + "\n--- reprinted:\n" + reprinted);
   return 0;
 }
