@@ -4,13 +4,17 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 SANITIZE ?= 0
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
+FUZZ_BUILD ?= build-fuzz
+# Only the fuzz build needs clang and its sanitizer and libFuzzer runtimes.
+FUZZ_DEPS := clang-22 libclang-rt-22-dev
 
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: deps configure build demo check clean
+.PHONY: deps configure build demo check fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -29,5 +33,14 @@ demo: build
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Builds the libFuzzer targets (clang-22, ASan, UBSan) and runs each for
+# FUZZ_SECONDS seconds; see fuzz/README.md.
+fuzz:
+	@scripts/install-deps.sh $(FUZZ_DEPS)
+	cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 -DMAVOTEST_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target mavotest-fuzzers
+	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize $(FUZZ_BUILD)

@@ -17,18 +17,22 @@ bin_dir = os.path.join(config.mavotest_obj_root, "bin")
 lib_dir = os.path.join(config.mavotest_obj_root, "lib")
 config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
 config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
-config.substitutions.append(("%stock_mlir_opt", os.path.join(config.llvm_tools_dir, "mlir-opt")))
+stock_mlir_opt = os.path.join(config.llvm_tools_dir, "mlir-opt")
+# A sanitized build instruments our code but not libMLIR.so: LLVM's allocator
+# headers then poison slabs from our side that libMLIR.so fills without
+# unpoisoning (hence the ASan options set by CMake).
+if getattr(config, "mavotest_sanitize", False):
+    # Tests can say `REQUIRES: sanitize` or `UNSUPPORTED: sanitize`.
+    config.available_features.add("sanitize")
+    config.environment["ASAN_OPTIONS"] = config.mavotest_asan_options
+    config.environment["UBSAN_OPTIONS"] = config.mavotest_ubsan_options
+    # The sanitized plugin needs the ASan runtime, which the uninstrumented
+    # stock mlir-opt does not carry: it is preloaded for that tool alone.
+    stock_mlir_opt = "env LD_PRELOAD=%s %s" % (config.mavotest_asan_runtime, stock_mlir_opt)
+config.substitutions.append(("%stock_mlir_opt", stock_mlir_opt))
 config.substitutions.append(("%python", config.python_executable))
 
 llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
 tool_dirs = [bin_dir, config.llvm_tools_dir]
 tools = ["mavotest-opt", "mavotest-translate", "mavotest-capi-test", "llvm-mc"]
 llvm_config.add_tool_substitutions(tools, tool_dirs)
-
-# A sanitized build instruments our code but not libMLIR.so. LLVM's allocator
-# headers then poison slabs from our side that libMLIR.so fills without
-# unpoisoning, which ASan would report; and an instrumented plugin cannot load
-# into the uninstrumented stock mlir-opt at all.
-if config.mavotest_sanitize:
-    config.available_features.add("sanitize")
-    config.environment["ASAN_OPTIONS"] = "allow_user_poisoning=0"

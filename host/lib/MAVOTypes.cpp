@@ -32,9 +32,12 @@ void MAVODialect::registerAttributes() {
       >();
 }
 
-// Widths are bounded like the builtin integer types, so that no text can make
-// an immediate allocate without limit.
-static constexpr unsigned kMaxImmediateWidth = IntegerType::kMaxWidth;
+// Widths are bounded so that a few bytes of text cannot make an immediate
+// costly: `#mavo.imm<W, -1>` holds W one-bits, which take W/8 bytes and are
+// printed in decimal, whose conversion grows with the square of W (at 2^20
+// bits it takes minutes). 4096 bits is far beyond any instruction operand or
+// register content and prints in microseconds.
+static constexpr unsigned kMaxImmediateWidth = 4096;
 
 static LogicalResult verifyWidth(function_ref<InFlightDiagnostic()> emitError,
                                  StringRef what, unsigned width) {

@@ -22,14 +22,14 @@
 
 // -----
 
-// Widths start at 1 bit and are bounded like builtin integer widths.
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 0}}
+// Widths start at 1 bit and end at 4096 bits.
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 0}}
 %0 = mavo.constant #mavo.imm<0, 0>
 
 // -----
 
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 16777216}}
-%0 = mavo.constant #mavo.imm<16777216, 0>
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 4097}}
+%0 = mavo.constant #mavo.imm<4097, 0>
 
 // -----
 
@@ -38,12 +38,12 @@
 
 // -----
 
-// expected-error @below {{immediate width must be between 1 and 16777215 bits, but got 0}}
+// expected-error @below {{immediate width must be between 1 and 4096 bits, but got 0}}
 func.func private @f(!mavo.imm<0>)
 
 // -----
 
-// expected-error @below {{address width must be between 1 and 16777215 bits, but got 0}}
+// expected-error @below {{address width must be between 1 and 4096 bits, but got 0}}
 func.func private @f(!mavo.memory<0>)
 
 // -----

@@ -1,0 +1,76 @@
+//===- FuzzContext.h - the MLIR context the fuzz targets work in -*- C++ -*-===//
+//
+// Every fuzz target needs the same context: the dialects a generated program
+// may hold, no worker threads (libFuzzer measures one thread), and
+// diagnostics collected quietly instead of printed, so that a property
+// failure can show them and nothing else floods the fuzzer's output.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_FUZZ_FUZZCONTEXT_H
+#define MAVOTEST_FUZZ_FUZZCONTEXT_H
+
+#include "mavo/MAVODialect.h"
+#include "mavotest/MAVOTestDialect.h"
+
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/MLIRContext.h"
+#include "llvm/ADT/STLExtras.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace mavotest_fuzz {
+
+struct FuzzContext {
+  FuzzContext() : context(makeRegistry(), mlir::MLIRContext::Threading::DISABLED) {
+    context.loadAllAvailableDialects();
+    context.printOpOnDiagnostic(false);
+    context.printStackTraceOnDiagnostic(false);
+    context.getDiagEngine().registerHandler([this](mlir::Diagnostic &diag) {
+      llvm::raw_string_ostream os(diagnostics);
+      os << diag << "\n";
+      for (const mlir::Diagnostic &note : diag.getNotes())
+        os << "  note: " << note << "\n";
+    });
+  }
+
+  static mlir::DialectRegistry makeRegistry() {
+    mlir::DialectRegistry registry;
+    registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,
+                    vorlu::mavo::MAVODialect,
+                    vorlu::mavotest::MAVOTestDialect>();
+    return registry;
+  }
+
+  mlir::MLIRContext context;
+  /// Everything reported since the last clear, one diagnostic a line.
+  std::string diagnostics;
+};
+
+/// Reports a broken property with what led to it and stops, so that libFuzzer
+/// records the input as a crash.
+[[noreturn]] inline void fail(llvm::StringRef what, llvm::StringRef detail) {
+  llvm::errs() << "property violated: " << what << "\n" << detail << "\n";
+  llvm::errs().flush();
+  std::abort();
+}
+
+/// Whether `text` reads as the binary text of an RV32I instruction: 1 to 8
+/// upper-case hex digits without a leading zero (no instruction word is 0).
+inline bool isMachineWordText(llvm::StringRef text) {
+  return !text.empty() && text.size() <= 8 && text.front() != '0' &&
+         llvm::all_of(text, [](char c) {
+           return llvm::isDigit(c) || (c >= 'A' && c <= 'F');
+         });
+}
+
+} // namespace mavotest_fuzz
+
+#endif // MAVOTEST_FUZZ_FUZZCONTEXT_H

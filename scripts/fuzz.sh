@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Runs every fuzz target of a fuzz build for a while:
+#   scripts/fuzz.sh [BUILD_DIR [SECONDS_PER_TARGET]]
+# Seeds come from the lit tests and examples (split at `// -----`); what the
+# fuzzers learn is kept in BUILD_DIR/fuzz-corpus for the next run, and any
+# finding lands in BUILD_DIR/fuzz-artifacts. Exits non-zero on a finding.
+set -uo pipefail
+
+build=${1:-build-fuzz}
+seconds=${2:-60}
+root="$(cd "$(dirname "$0")/.." && pwd)"
+seeds="$build/fuzz-seeds"
+corpus="$build/fuzz-corpus"
+artifacts="$build/fuzz-artifacts"
+
+rm -rf "$seeds"
+mkdir -p "$seeds/parser" "$seeds/validation" "$seeds/emitter" "$artifacts"
+
+python3 - "$root" "$seeds" <<'PY'
+import pathlib, sys
+root, seeds = pathlib.Path(sys.argv[1]), pathlib.Path(sys.argv[2])
+sources = sorted(root.glob("test/**/*.mlir")) + sorted(root.glob("examples/**/*.mlir"))
+count = 0
+for source in sources:
+    for i, chunk in enumerate(source.read_text().split("// -----")):
+        lines = [l for l in chunk.splitlines() if not l.lstrip().startswith("// RUN")]
+        text = "\n".join(lines).strip() + "\n"
+        if text.strip():
+            name = f"{source.relative_to(root)}.{i}".replace("/", "_")
+            (seeds / "parser" / name).write_text(text)
+            count += 1
+# The validation target reads the text first and its choices (width, content
+# type, register) from the last bytes.
+for i, (text, width) in enumerate([("4095", 12), ("4096", 12), ("0x1F", 5),
+                                   ("031", 8), ("0b101", 3), ("0", 1),
+                                   ("0xFFFFFFFF", 32), ("18446744073709551616", 64),
+                                   ("-1", 12), ("", 7)]):
+    data = text.encode() + bytes([10, 5, width - 1])
+    (seeds / "validation" / f"seed{i}").write_bytes(data)
+print(f"fuzz: {count} parser seeds from {len(sources)} files")
+PY
+
+status=0
+run() {
+  local name=$1
+  shift
+  local fuzzer="$build/bin/mavotest-$name-fuzzer"
+  local log="$build/fuzz-$name.log"
+  mkdir -p "$corpus/$name"
+  echo "fuzz: $name for ${seconds}s"
+  "$fuzzer" "$corpus/$name" "$seeds/$name" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
+    -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$@" >"$log" 2>&1
+  local rc=$?
+  local runs
+  runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
+  echo "fuzz: $name: ${runs:-?} executions, exit $rc (log: $log)"
+  if [ $rc -ne 0 ]; then
+    grep -m1 -A30 -E '^==[0-9]+==ERROR|property violated|runtime error' "$log"
+    status=1
+  fi
+}
+
+run parser -dict="$root/fuzz/mlir.dict" -max_len=8192
+run emitter -max_len=512
+run validation -max_len=512
+
+exit $status
