@@ -1,0 +1,201 @@
+#!/usr/bin/env python3
+"""Writes one random RV32I program in two syntaxes.
+
+The same instructions, in the same order, go to a mavotest MLIR module (for
+mavotest-translate) and to a file of standard RISC-V assembly (for an
+independent assembler such as llvm-mc), so that the two machine-word streams
+can be compared word by word.
+
+The program uses every encodable instruction (all of RV32I: load-address has
+no machine word), each at least once, with random registers and random
+immediates that are in range for both syntaxes; immediates lean towards the
+ends of their ranges, where encodings break first. The output depends only on
+the seed and the count.
+"""
+
+import argparse
+import random
+import sys
+
+# x0..x31 by ABI name: the names of the register attributes (#mavotest.a0)
+# and of standard assembly alike.
+REGISTERS = [
+    "zero", "ra", "sp", "gp", "tp", "t0", "t1", "t2",
+    "s0", "s1", "a0", "a1", "a2", "a3", "a4", "a5",
+    "a6", "a7", "s2", "s3", "s4", "s5", "s6", "s7",
+    "s8", "s9", "s10", "s11", "t3", "t4", "t5", "t6",
+]
+
+# One row per instruction: mnemonic and operand layout.
+#   rrr      rd, rs1, rs2
+#   rri12    rd, rs1, signed 12-bit immediate
+#   rri5     rd, rs1, 5-bit shift amount
+#   load     rd, base, signed 12-bit offset          (lw rd, off(base))
+#   store    value, base, signed 12-bit offset       (sw value, off(base))
+#   branch   rs1, rs2, even 13-bit offset
+#   upper    rd, 32-bit value whose upper 20 bits are encoded
+#   jump     rd, even 21-bit offset
+#   bare     no operands
+INSTRUCTIONS = [
+    ("add", "rrr"), ("sub", "rrr"), ("sll", "rrr"), ("slt", "rrr"),
+    ("sltu", "rrr"), ("xor", "rrr"), ("srl", "rrr"), ("sra", "rrr"),
+    ("or", "rrr"), ("and", "rrr"),
+    ("addi", "rri12"), ("slti", "rri12"), ("sltiu", "rri12"),
+    ("xori", "rri12"), ("ori", "rri12"), ("andi", "rri12"),
+    ("slli", "rri5"), ("srli", "rri5"), ("srai", "rri5"),
+    ("lb", "load"), ("lh", "load"), ("lw", "load"), ("lbu", "load"),
+    ("lhu", "load"), ("jalr", "load"),
+    ("sb", "store"), ("sh", "store"), ("sw", "store"),
+    ("beq", "branch"), ("bne", "branch"), ("blt", "branch"),
+    ("bge", "branch"), ("bltu", "branch"), ("bgeu", "branch"),
+    ("lui", "upper"), ("auipc", "upper"),
+    ("jal", "jump"),
+    ("ecall", "bare"), ("ebreak", "bare"),
+]
+
+# Chance that an immediate is drawn from the edges of its range instead of
+# uniformly.
+EDGE_PROBABILITY = 0.25
+
+
+class Immediates:
+    """Draws immediates: signed ranges, optionally only multiples of two."""
+
+    def __init__(self, rng):
+        self.rng = rng
+
+    def signed(self, width, step=1):
+        low, high = -(1 << (width - 1)), (1 << (width - 1)) - step
+        edges = [low, low + step, -step, 0, step, high - step, high]
+        if self.rng.random() < EDGE_PROBABILITY:
+            return self.rng.choice(edges)
+        return self.rng.randrange(low, high + 1, step)
+
+    def unsigned(self, width):
+        high = (1 << width) - 1
+        if self.rng.random() < EDGE_PROBABILITY:
+            return self.rng.choice([0, 1, high - 1, high])
+        return self.rng.randrange(0, high + 1)
+
+
+class ProgramWriter:
+    """Collects the program line by line in both syntaxes."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.immediates = Immediates(rng)
+        self.mlir = []
+        self.standard = []
+        self.constant_count = 0
+
+    def register(self):
+        return self.rng.choice(REGISTERS)
+
+    def constant(self, width, value):
+        """Defines an immediate constant and returns its SSA name."""
+        name = "%%imm%d" % self.constant_count
+        self.constant_count += 1
+        self.mlir.append("  %s = mavo.constant #mavo.imm<%d, %d>" %
+                         (name, width, value))
+        return name
+
+    def add(self, mnemonic, layout):
+        op = "mavotest." + mnemonic
+        if layout == "rrr":
+            rd, rs1, rs2 = self.register(), self.register(), self.register()
+            self.mlir.append("  %s %%%s, %%%s, %%%s" % (op, rd, rs1, rs2))
+            self.standard.append("%s %s, %s, %s" % (mnemonic, rd, rs1, rs2))
+        elif layout in ("rri12", "rri5"):
+            rd, rs1 = self.register(), self.register()
+            if layout == "rri12":
+                width, value = 12, self.immediates.signed(12)
+            else:
+                width, value = 5, self.immediates.unsigned(5)
+            imm = self.constant(width, value)
+            self.mlir.append("  %s %%%s, %%%s, %s" % (op, rd, rs1, imm))
+            self.standard.append("%s %s, %s, %d" % (mnemonic, rd, rs1, value))
+        elif layout in ("load", "store"):
+            # Loads name the destination first, stores the stored value; the
+            # base register is operand 1 of both.
+            first, base = self.register(), self.register()
+            offset = self.immediates.signed(12)
+            imm = self.constant(12, offset)
+            self.mlir.append("  %s %%%s, %%%s, %s" % (op, first, base, imm))
+            self.standard.append("%s %s, %d(%s)" %
+                                 (mnemonic, first, offset, base))
+        elif layout == "branch":
+            rs1, rs2 = self.register(), self.register()
+            offset = self.immediates.signed(13, step=2)
+            target = self.constant(13, offset)
+            self.mlir.append("  %s %%%s, %%%s, %s : !mavo.imm<13>" %
+                             (op, rs1, rs2, target))
+            self.standard.append("%s %s, %s, %d" % (mnemonic, rs1, rs2, offset))
+        elif layout == "upper":
+            rd = self.register()
+            upper = self.immediates.unsigned(20)
+            # The low 12 bits are not encoded; random ones check just that.
+            value = (upper << 12) | self.rng.randrange(0, 1 << 12)
+            imm = self.constant(32, value)
+            self.mlir.append("  %s %%%s, %s : !mavo.imm<32>" % (op, rd, imm))
+            self.standard.append("%s %s, %d" % (mnemonic, rd, upper))
+        elif layout == "jump":
+            rd = self.register()
+            offset = self.immediates.signed(21, step=2)
+            target = self.constant(21, offset)
+            self.mlir.append("  %s %%%s, %s : !mavo.imm<21>" %
+                             (op, rd, target))
+            self.standard.append("%s %s, %d" % (mnemonic, rd, offset))
+        elif layout == "bare":
+            self.mlir.append("  " + op)
+            self.standard.append(mnemonic)
+        else:
+            raise ValueError("unknown layout " + layout)
+
+    def mlir_text(self):
+        header = ["// Generated by gen_program.py; do not edit.", "module {"]
+        registers = ["  %%%s = mavo.constant #mavotest.%s" % (r, r)
+                     for r in REGISTERS]
+        return "\n".join(header + registers + self.mlir + ["}"]) + "\n"
+
+    def standard_text(self):
+        return "\n".join(self.standard) + "\n"
+
+
+def generate(seed, count):
+    if count < len(INSTRUCTIONS):
+        raise ValueError("a program covering every instruction needs at "
+                         "least %d instructions" % len(INSTRUCTIONS))
+    rng = random.Random(seed)
+    writer = ProgramWriter(rng)
+    # Every instruction once, in random order, then random picks.
+    order = list(INSTRUCTIONS)
+    rng.shuffle(order)
+    order += [rng.choice(INSTRUCTIONS) for _ in range(count - len(order))]
+    for mnemonic, layout in order:
+        writer.add(mnemonic, layout)
+    return writer
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--seed", type=int, default=0)
+    parser.add_argument("--count", type=int, default=10000,
+                        help="number of instructions (default 10000)")
+    parser.add_argument("--mlir", required=True,
+                        help="where to write the mavotest MLIR module")
+    parser.add_argument("--standard", required=True,
+                        help="where to write the standard RISC-V assembly")
+    args = parser.parse_args(argv)
+    try:
+        writer = generate(args.seed, args.count)
+    except ValueError as error:
+        parser.error(str(error))
+    with open(args.mlir, "w") as out:
+        out.write(writer.mlir_text())
+    with open(args.standard, "w") as out:
+        out.write(writer.standard_text())
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

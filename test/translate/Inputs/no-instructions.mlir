@@ -1,0 +1,2 @@
+// No instructions: only a constant.
+%a0 = mavo.constant #mavotest.a0

@@ -1,0 +1,2 @@
+mavotest.ecall
+mavotest.ebreak

@@ -1,0 +1,16 @@
+// RUN: mavotest-translate --emit-assembly %s | FileCheck %s --check-prefix=ASM --match-full-lines
+// RUN: mavotest-translate --emit-binary %s | FileCheck %s --check-prefix=BIN --match-full-lines
+
+// Environment instructions: fixed words, no operands.
+
+
+// ASM-NOT: {{.}}
+// BIN-NOT: {{.}}
+mavotest.ecall
+// ASM: ecall
+// BIN: 73
+mavotest.ebreak
+// ASM-NEXT: ebreak
+// BIN-NEXT: 100073
+// ASM-NOT: {{.}}
+// BIN-NOT: {{.}}
