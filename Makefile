@@ -10,7 +10,7 @@ BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: deps configure build demo check clean
+.PHONY: deps configure build demo check bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -28,6 +28,14 @@ demo: build
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# Benchmarks (never part of `check`): the Google Benchmark binary, then the
+# side-by-side timing against GNU as, llvm-mc and stock mlir-opt, which
+# rewrites bench/RESULTS.md. Takes a few minutes.
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target mavotest-bench
+	$(BUILD)/bin/mavotest-bench --benchmark_out=$(BUILD)/bench-results.json --benchmark_out_format=json
+	bench/compare --build $(BUILD) --bench-json $(BUILD)/bench-results.json
 
 clean:
 	rm -rf build build-sanitize

@@ -9,8 +9,9 @@
 // The program is random but fixed by its seed: every encodable instruction
 // with equal chance, random registers, random immediates of each operand's
 // width. Drawing it is not timed; tearing the module down is not timed
-// either. The counter ns_per_instruction is the time of one iteration over
-// N, so that the sizes compare directly.
+// either. The figures are medians of five repetitions. The counter time_per_instruction (in seconds, which the console
+// scales) is the time of one iteration over N, so that sizes compare
+// directly.
 //
 //===----------------------------------------------------------------------===//
 
@@ -230,17 +231,24 @@ void BM_InMemoryPath(benchmark::State &state) {
     module = nullptr;
     state.ResumeTiming();
   }
-  state.counters["ns_per_instruction"] = benchmark::Counter(
-      double(count) * 1e-9,
+  state.counters["time_per_instruction"] = benchmark::Counter(
+      double(count),
       benchmark::Counter::kIsIterationInvariantRate |
           benchmark::Counter::kInvert);
 }
 
 } // namespace
 
+// One build per repetition, each in a fresh context: building again into a
+// heap the previous module was just torn down from measures the allocator's
+// free lists more than the path (it made 10^5 twice as slow per instruction
+// as 10^4 and 10^6).
 BENCHMARK(BM_InMemoryPath)
     ->Arg(10'000)
     ->Arg(100'000)
     ->Arg(1'000'000)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
