@@ -82,44 +82,57 @@ constexpr uint32_t kA0 = 10, kA1 = 11, kA2 = 12;
 FormatCase makeCase(Format format) {
   switch (format) {
   case Format::R: // add a0, a1, a2
-    return {ADD::printInstructionBinary, ADD::printInstructionAssembly,
-            {reg(kA0), reg(kA1), reg(kA2)}, {kA0, kA1, kA2, 0}, [](Fields f) {
+    return {ADD::printInstructionBinary,
+            ADD::printInstructionAssembly,
+            {reg(kA0), reg(kA1), reg(kA2)},
+            {kA0, kA1, kA2, 0},
+            [](Fields f) {
               return (0b0000000u << 25) | (f.rs2 << 20) | (f.rs1 << 15) |
                      (0b000u << 12) | (f.rd << 7) | 0b0110011u;
             }};
   case Format::I: // addi a0, a1, -4
-    return {ADDI::printInstructionBinary, ADDI::printInstructionAssembly,
-            {reg(kA0), reg(kA1), imm(12, -4)}, {kA0, kA1, 0, uint32_t(-4)},
+    return {ADDI::printInstructionBinary,
+            ADDI::printInstructionAssembly,
+            {reg(kA0), reg(kA1), imm(12, -4)},
+            {kA0, kA1, 0, uint32_t(-4)},
             [](Fields f) {
-              return ((f.imm & 0xFFFu) << 20) | (f.rs1 << 15) |
-                     (0b000u << 12) | (f.rd << 7) | 0b0010011u;
+              return ((f.imm & 0xFFFu) << 20) | (f.rs1 << 15) | (0b000u << 12) |
+                     (f.rd << 7) | 0b0010011u;
             }};
   case Format::IShift: // slli a0, a1, 31
-    return {SLLI::printInstructionBinary, SLLI::printInstructionAssembly,
-            {reg(kA0), reg(kA1), imm(5, 31)}, {kA0, kA1, 0, 31}, [](Fields f) {
+    return {SLLI::printInstructionBinary,
+            SLLI::printInstructionAssembly,
+            {reg(kA0), reg(kA1), imm(5, 31)},
+            {kA0, kA1, 0, 31},
+            [](Fields f) {
               return (0b0000000u << 25) | ((f.imm & 0x1Fu) << 20) |
-                     (f.rs1 << 15) | (0b001u << 12) | (f.rd << 7) |
-                     0b0010011u;
+                     (f.rs1 << 15) | (0b001u << 12) | (f.rd << 7) | 0b0010011u;
             }};
   case Format::Load: // lw a0, -2048(a1)
-    return {LWOp::printInstructionBinary, LWOp::printInstructionAssembly,
+    return {LWOp::printInstructionBinary,
+            LWOp::printInstructionAssembly,
             {reg(kA0), reg(kA1), imm(12, -2048)},
-            {kA0, kA1, 0, uint32_t(-2048)}, [](Fields f) {
-              return ((f.imm & 0xFFFu) << 20) | (f.rs1 << 15) |
-                     (0b010u << 12) | (f.rd << 7) | 0b0000011u;
+            {kA0, kA1, 0, uint32_t(-2048)},
+            [](Fields f) {
+              return ((f.imm & 0xFFFu) << 20) | (f.rs1 << 15) | (0b010u << 12) |
+                     (f.rd << 7) | 0b0000011u;
             }};
   case Format::S: // sw a0, 2047(a1): a0 is the stored value (rs2)
-    return {SW::printInstructionBinary, SW::printInstructionAssembly,
-            {reg(kA0), reg(kA1), imm(12, 2047)}, {0, kA1, kA0, 2047},
+    return {SW::printInstructionBinary,
+            SW::printInstructionAssembly,
+            {reg(kA0), reg(kA1), imm(12, 2047)},
+            {0, kA1, kA0, 2047},
             [](Fields f) {
               return (((f.imm >> 5) & 0x7Fu) << 25) | (f.rs2 << 20) |
                      (f.rs1 << 15) | (0b010u << 12) | ((f.imm & 0x1Fu) << 7) |
                      0b0100011u;
             }};
   case Format::B: // beq a0, a1, -4096
-    return {BEQ::printInstructionBinary, BEQ::printInstructionAssembly,
+    return {BEQ::printInstructionBinary,
+            BEQ::printInstructionAssembly,
             {reg(kA0), reg(kA1), imm(13, -4096)},
-            {0, kA0, kA1, uint32_t(-4096)}, [](Fields f) {
+            {0, kA0, kA1, uint32_t(-4096)},
+            [](Fields f) {
               return (((f.imm >> 12) & 1u) << 31) |
                      (((f.imm >> 5) & 0x3Fu) << 25) | (f.rs2 << 20) |
                      (f.rs1 << 15) | (0b000u << 12) |
@@ -127,24 +140,30 @@ FormatCase makeCase(Format format) {
                      (((f.imm >> 11) & 1u) << 7) | 0b1100011u;
             }};
   case Format::U: // lui a0, 0x12345678 (bits 31-12 encoded)
-    return {LUI::printInstructionBinary, LUI::printInstructionAssembly,
-            {reg(kA0), imm(32, 0x12345678)}, {kA0, 0, 0, 0x12345678},
+    return {LUI::printInstructionBinary,
+            LUI::printInstructionAssembly,
+            {reg(kA0), imm(32, 0x12345678)},
+            {kA0, 0, 0, 0x12345678},
             [](Fields f) {
               return (f.imm & 0xFFFFF000u) | (f.rd << 7) | 0b0110111u;
             }};
   case Format::J: // jal a0, -1048576
-    return {JAL::printInstructionBinary, JAL::printInstructionAssembly,
-            {reg(kA0), imm(21, -1048576)}, {kA0, 0, 0, uint32_t(-1048576)},
+    return {JAL::printInstructionBinary,
+            JAL::printInstructionAssembly,
+            {reg(kA0), imm(21, -1048576)},
+            {kA0, 0, 0, uint32_t(-1048576)},
             [](Fields f) {
               return (((f.imm >> 20) & 1u) << 31) |
                      (((f.imm >> 1) & 0x3FFu) << 21) |
                      (((f.imm >> 11) & 1u) << 20) |
-                     (((f.imm >> 12) & 0xFFu) << 12) | (f.rd << 7) |
-                     0b1101111u;
+                     (((f.imm >> 12) & 0xFFu) << 12) | (f.rd << 7) | 0b1101111u;
             }};
   case Format::Fixed: // ecall
-    return {ECALLOp::printInstructionBinary, ECALLOp::printInstructionAssembly,
-            {}, {}, [](Fields) { return 0x00000073u; }};
+    return {ECALLOp::printInstructionBinary,
+            ECALLOp::printInstructionAssembly,
+            {},
+            {},
+            [](Fields) { return 0x00000073u; }};
   }
   llvm_unreachable("every format has a case");
 }
@@ -268,11 +287,14 @@ void BM_FloorAssembly(benchmark::State &state, Format format) {
 
 // Names read <kind>/<format>/<instruction>; bench/compare pairs each emitter
 // with the floor of the same format by them.
+// The case name is stringized and must keep its slashes without blanks.
+// clang-format off
 #define MAVOTEST_FORMAT_BENCHMARKS(format, instruction)                        \
   BENCHMARK_CAPTURE(BM_EmitBinary, format/instruction, Format::format);        \
   BENCHMARK_CAPTURE(BM_FloorBinary, format/instruction, Format::format);       \
   BENCHMARK_CAPTURE(BM_EmitAssembly, format/instruction, Format::format);      \
   BENCHMARK_CAPTURE(BM_FloorAssembly, format/instruction, Format::format)
+// clang-format on
 
 MAVOTEST_FORMAT_BENCHMARKS(R, ADD);
 MAVOTEST_FORMAT_BENCHMARKS(I, ADDI);

@@ -9,9 +9,9 @@
 // The program is random but fixed by its seed: every encodable instruction
 // with equal chance, random registers, random immediates of each operand's
 // width. Drawing it is not timed; tearing the module down is not timed
-// either. The figures are medians of five repetitions. The counter time_per_instruction (in seconds, which the console
-// scales) is the time of one iteration over N, so that sizes compare
-// directly.
+// either. The figures are medians of five repetitions. The counter
+// time_per_instruction (in seconds, which the console scales) is the time of
+// one iteration over N, so that sizes compare directly.
 //
 //===----------------------------------------------------------------------===//
 
@@ -232,9 +232,8 @@ void BM_InMemoryPath(benchmark::State &state) {
     state.ResumeTiming();
   }
   state.counters["time_per_instruction"] = benchmark::Counter(
-      double(count),
-      benchmark::Counter::kIsIterationInvariantRate |
-          benchmark::Counter::kInvert);
+      double(count), benchmark::Counter::kIsIterationInvariantRate |
+                         benchmark::Counter::kInvert);
 }
 
 } // namespace
