@@ -14,7 +14,7 @@ BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: deps configure build demo check fuzz clean
+.PHONY: deps configure build demo check fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -41,6 +41,14 @@ fuzz:
 	  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 -DMAVOTEST_FUZZ=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target mavotest-fuzzers
 	scripts/fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Benchmarks (never part of `check`): the Google Benchmark binary, then the
+# side-by-side timing against GNU as, llvm-mc and stock mlir-opt, which
+# rewrites bench/RESULTS.md. Takes a few minutes.
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target mavotest-bench
+	$(BUILD)/bin/mavotest-bench --benchmark_out=$(BUILD)/bench-results.json --benchmark_out_format=json
+	bench/compare --build $(BUILD) --bench-json $(BUILD)/bench-results.json
 
 clean:
 	rm -rf build build-sanitize $(FUZZ_BUILD)

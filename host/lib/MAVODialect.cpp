@@ -9,9 +9,15 @@ using namespace vorlu::mavo;
 
 #include "mavo/MAVODialect.cpp.inc"
 
+static constexpr unsigned kMostCommonImmediateWidth = 64;
+
 void MAVODialect::initialize() {
   registerTypes();
   registerAttributes();
+  // Slot 0 stays null: there is no 0-bit immediate.
+  immediateTypes.push_back(Type());
+  for (unsigned width = 1; width <= kMostCommonImmediateWidth; ++width)
+    immediateTypes.push_back(ImmediateType::get(getContext(), width));
   addOperations<
 #define GET_OP_LIST
 #include "mavo/MAVOOps.cpp.inc"

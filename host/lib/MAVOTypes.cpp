@@ -59,7 +59,10 @@ LogicalResult MemoryType::verify(function_ref<InFlightDiagnostic()> emitError,
 }
 
 Type ImmediateAttr::getType() const {
-  return ImmediateType::get(getContext(), getValue().getBitWidth());
+  unsigned width = getValue().getBitWidth();
+  if (Type type = cast<MAVODialect>(getDialect()).lookupImmediateType(width))
+    return type;
+  return ImmediateType::get(getContext(), width);
 }
 
 Type LabelAttr::getType() const { return LabelType::get(getContext()); }

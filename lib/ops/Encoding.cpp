@@ -6,9 +6,15 @@
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestTypes.h"
 
-#include "llvm/Support/NativeFormatting.h"
+#include "mavotest/MAVOTestDialect.h"
 
+#include "llvm/ADT/bit.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <algorithm>
 #include <cassert>
+#include <cstring>
+#include <iterator>
 #include <initializer_list>
 #include <optional>
 
@@ -25,15 +31,40 @@ using vorlu::mavo::RegisterAttrInterface;
 
 static constexpr unsigned kNumIntegerRegisters = 32;
 
-/// The integer register held by `attr`, or null when `attr` is missing, is
-/// no register, is a register of another class, or has an index that does
-/// not fit a 5-bit register field.
-static RegisterAttrInterface getIntegerRegister(Attribute attr) {
+namespace {
+/// A register operand checked to fit a 5-bit register field.
+struct IntegerRegister {
+  uint32_t index;
+  StringRef assembly;
+};
+} // namespace
+
+/// The integer register held by a register attribute of another dialect,
+/// asked through the register interface.
+LLVM_ATTRIBUTE_NOINLINE static std::optional<IntegerRegister>
+getForeignIntegerRegister(Attribute attr) {
   auto reg = dyn_cast_if_present<RegisterAttrInterface>(attr);
-  if (!reg || !isa_and_present<IntegerRegisterType>(reg.getType()) ||
-      reg.getClassIndex() >= kNumIntegerRegisters)
-    return {};
-  return reg;
+  if (!reg || !isa_and_present<IntegerRegisterType>(reg.getType()))
+    return std::nullopt;
+  uint32_t index = reg.getClassIndex();
+  if (index >= kNumIntegerRegisters)
+    return std::nullopt;
+  return IntegerRegister{index, reg.getRegisterAssembly()};
+}
+
+/// The integer register held by `attr`, or nothing when `attr` is missing,
+/// is no register, is a register of another class, or has an index that does
+/// not fit a 5-bit register field. This dialect's own registers are looked up
+/// in the table its dialect keeps of them, inline, since every register
+/// operand of every instruction comes here.
+LLVM_ATTRIBUTE_ALWAYS_INLINE static std::optional<IntegerRegister>
+getIntegerRegister(Attribute attr) {
+  if (!attr)
+    return std::nullopt;
+  if (auto *dialect = dyn_cast<MAVOTestDialect>(&attr.getDialect()))
+    if (const IntegerRegisterInfo *info = dialect->lookupIntegerRegister(attr))
+      return IntegerRegister{info->classIndex, info->assembly};
+  return getForeignIntegerRegister(attr);
 }
 
 /// The bits of `attr` when it is an immediate of exactly `width` bits. Every
@@ -41,9 +72,12 @@ static RegisterAttrInterface getIntegerRegister(Attribute attr) {
 static std::optional<uint32_t> getImmediateBits(Attribute attr,
                                                 unsigned width) {
   auto imm = dyn_cast_if_present<ImmediateAttr>(attr);
-  if (!imm || imm.getValue().getBitWidth() != width)
+  if (!imm)
     return std::nullopt;
-  return static_cast<uint32_t>(imm.getValue().getZExtValue());
+  const APInt &value = imm.getValue();
+  if (value.getBitWidth() != width)
+    return std::nullopt;
+  return static_cast<uint32_t>(value.getZExtValue());
 }
 
 //===----------------------------------------------------------------------===//
@@ -76,12 +110,19 @@ static Field slice(uint32_t value, unsigned hi, unsigned lo) {
   return {value >> lo, hi - lo + 1};
 }
 
+/// Writes `word` in upper-case hex without leading zeros ("0" for zero),
+/// with one write to the stream.
 static void writeWord(llvm::raw_ostream &os, uint32_t word) {
-  llvm::write_hex(os, word, llvm::HexPrintStyle::Upper);
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  char text[8];
+  unsigned count = word == 0 ? 1 : (llvm::bit_width(word) + 3) / 4;
+  for (unsigned i = count; i-- > 0; word >>= 4)
+    text[i] = kDigits[word & 0xF];
+  os.write(text, count);
 }
 
-static Field registerField(RegisterAttrInterface reg) {
-  return {reg.getClassIndex(), 5};
+static Field registerField(const IntegerRegister &reg) {
+  return {reg.index, 5};
 }
 
 void encoding::writeRTypeWord(llvm::raw_ostream &os, uint32_t funct7,
@@ -93,10 +134,10 @@ void encoding::writeRTypeWord(llvm::raw_ostream &os, uint32_t funct7,
   if (!rdReg || !rs1Reg || !rs2Reg)
     return;
   writeWord(os, concatenate({{funct7, 7},
-                             registerField(rs2Reg),
-                             registerField(rs1Reg),
+                             registerField(*rs2Reg),
+                             registerField(*rs1Reg),
                              {funct3, 3},
-                             registerField(rdReg),
+                             registerField(*rdReg),
                              {opcode, 7}}));
 }
 
@@ -109,9 +150,9 @@ void encoding::writeITypeWord(llvm::raw_ostream &os, uint32_t funct3,
   if (!rdReg || !rs1Reg || !value)
     return;
   writeWord(os, concatenate({{*value, 12},
-                             registerField(rs1Reg),
+                             registerField(*rs1Reg),
                              {funct3, 3},
-                             registerField(rdReg),
+                             registerField(*rdReg),
                              {opcode, 7}}));
 }
 
@@ -126,9 +167,9 @@ void encoding::writeIShiftTypeWord(llvm::raw_ostream &os, uint32_t funct7,
     return;
   writeWord(os, concatenate({{funct7, 7},
                              {*amount, 5},
-                             registerField(rs1Reg),
+                             registerField(*rs1Reg),
                              {funct3, 3},
-                             registerField(rdReg),
+                             registerField(*rdReg),
                              {opcode, 7}}));
 }
 
@@ -141,8 +182,8 @@ void encoding::writeSTypeWord(llvm::raw_ostream &os, uint32_t funct3,
   if (!rs2Reg || !rs1Reg || !value)
     return;
   writeWord(os, concatenate({slice(*value, 11, 5),
-                             registerField(rs2Reg),
-                             registerField(rs1Reg),
+                             registerField(*rs2Reg),
+                             registerField(*rs1Reg),
                              {funct3, 3},
                              slice(*value, 4, 0),
                              {opcode, 7}}));
@@ -158,8 +199,8 @@ void encoding::writeBTypeWord(llvm::raw_ostream &os, uint32_t funct3,
     return;
   writeWord(os, concatenate({slice(*offset, 12, 12),
                              slice(*offset, 10, 5),
-                             registerField(rs2Reg),
-                             registerField(rs1Reg),
+                             registerField(*rs2Reg),
+                             registerField(*rs1Reg),
                              {funct3, 3},
                              slice(*offset, 4, 1),
                              slice(*offset, 11, 11),
@@ -173,7 +214,7 @@ void encoding::writeUTypeWord(llvm::raw_ostream &os, uint32_t opcode,
   if (!rdReg || !value)
     return;
   writeWord(os, concatenate({slice(*value, 31, 12),
-                             registerField(rdReg),
+                             registerField(*rdReg),
                              {opcode, 7}}));
 }
 
@@ -187,7 +228,7 @@ void encoding::writeJTypeWord(llvm::raw_ostream &os, uint32_t opcode,
                              slice(*offset, 10, 1),
                              slice(*offset, 11, 11),
                              slice(*offset, 19, 12),
-                             registerField(rdReg),
+                             registerField(*rdReg),
                              {opcode, 7}}));
 }
 
@@ -199,7 +240,112 @@ void encoding::writeFixedWord(llvm::raw_ostream &os, uint32_t word) {
 // Assembly layouts
 //===----------------------------------------------------------------------===//
 
+/// The number of decimal digits of `value` ("0" has one): the bit width
+/// gives the power of ten below it to within one (1233 / 4096 is just above
+/// log10(2)), a comparison settles it.
+static unsigned countDigits(uint32_t value) {
+  static constexpr uint32_t kPowersOfTen[] = {
+      1,      10,      100,      1000,      10000,
+      100000, 1000000, 10000000, 100000000, 1000000000};
+  unsigned lower = (llvm::bit_width(value) * 1233) >> 12;
+  return std::max(1u, lower + unsigned(value >= kPowersOfTen[lower]));
+}
+
 namespace {
+/// One line of assembly text, put together in a local buffer and handed to
+/// the stream in one write when the line is complete. A piece that does not
+/// fit the room left (only a label or a foreign register name can be that
+/// long) goes to the stream directly, after what the buffer holds.
+class AssemblyLine {
+public:
+  explicit AssemblyLine(llvm::raw_ostream &os) : os(os) {}
+  AssemblyLine(const AssemblyLine &) = delete;
+  AssemblyLine &operator=(const AssemblyLine &) = delete;
+  ~AssemblyLine() { flush(); }
+
+  AssemblyLine &operator<<(StringRef piece) {
+    size_t length = piece.size();
+    if (length > sizeof(buffer) - size) {
+      flush();
+      os << piece;
+      return *this;
+    }
+    char *to = buffer + size;
+    const char *from = piece.data();
+    // Nearly every piece (mnemonic, register name, separator) is short; two
+    // overlapping fixed-size copies cover it without a call into memcpy and
+    // without reading outside the piece.
+    if (length >= 4 && length <= 8) {
+      std::memcpy(to, from, 4);
+      std::memcpy(to + length - 4, from + length - 4, 4);
+    } else if (length >= 1 && length < 4) {
+      to[0] = from[0];
+      to[length / 2] = from[length / 2];
+      to[length - 1] = from[length - 1];
+    } else if (length > 8) {
+      std::memcpy(to, from, length);
+    }
+    size += length;
+    return *this;
+  }
+
+  AssemblyLine &operator<<(const IntegerRegister &reg) {
+    return *this << reg.assembly;
+  }
+
+  /// Decimal digits, with a leading "-" when negative.
+  void writeSigned(int32_t value) {
+    if (value >= 0)
+      return writeUnsigned(uint32_t(value));
+    *this << "-";
+    writeUnsigned(uint32_t(0) - uint32_t(value));
+  }
+
+  /// Decimal digits, two at a time from the last, straight into the buffer.
+  void writeUnsigned(uint32_t value) {
+    constexpr size_t kMaxDigits = 10; // the most a 32-bit number has
+    if (kMaxDigits > sizeof(buffer) - size)
+      flush();
+    static constexpr char kPairs[] = "00010203040506070809"
+                                     "10111213141516171819"
+                                     "20212223242526272829"
+                                     "30313233343536373839"
+                                     "40414243444546474849"
+                                     "50515253545556575859"
+                                     "60616263646566676869"
+                                     "70717273747576777879"
+                                     "80818283848586878889"
+                                     "90919293949596979899";
+    size += countDigits(value);
+    char *digit = buffer + size;
+    while (value >= 100) {
+      unsigned pair = value % 100;
+      value /= 100;
+      digit -= 2;
+      digit[0] = kPairs[2 * pair];
+      digit[1] = kPairs[2 * pair + 1];
+    }
+    if (value >= 10) {
+      digit[-2] = kPairs[2 * value];
+      digit[-1] = kPairs[2 * value + 1];
+    } else {
+      digit[-1] = char('0' + value);
+    }
+  }
+
+private:
+  void flush() {
+    os << StringRef(buffer, size);
+    size = 0;
+  }
+
+  llvm::raw_ostream &os;
+  // Room for the longest line of bounded pieces: mnemonic, three register
+  // names and a 64-bit number with their separators.
+  char buffer[80];
+  size_t size = 0;
+};
+
 /// An immediate operand checked against its kind, ready to be written.
 class DecimalImmediate {
 public:
@@ -207,22 +353,26 @@ public:
   static std::optional<DecimalImmediate> get(Attribute attr,
                                              ImmediateKind kind) {
     auto imm = dyn_cast_if_present<ImmediateAttr>(attr);
-    if (!imm || imm.getValue().getBitWidth() != kind.width)
+    if (!imm)
       return std::nullopt;
-    return DecimalImmediate(imm, kind.form);
+    const APInt &value = imm.getValue();
+    if (value.getBitWidth() != kind.width || kind.width > 32)
+      return std::nullopt;
+    return DecimalImmediate(uint32_t(value.getZExtValue()), kind);
   }
 
-  void write(llvm::raw_ostream &os) const {
-    if (form == Decimal::Signed)
-      os << imm.getValue().getSExtValue();
-    else
-      os << imm.getValue().getZExtValue();
+  void write(AssemblyLine &line) const {
+    if (kind.form == Decimal::Unsigned)
+      return line.writeUnsigned(bits);
+    line.writeSigned(llvm::SignExtend32(bits, kind.width));
   }
 
 private:
-  DecimalImmediate(ImmediateAttr imm, Decimal form) : imm(imm), form(form) {}
-  ImmediateAttr imm;
-  Decimal form;
+  DecimalImmediate(uint32_t bits, ImmediateKind kind)
+      : bits(bits), kind(kind) {}
+  // The immediate's bits, zero-extended; the width is between 1 and 32.
+  uint32_t bits;
+  ImmediateKind kind;
 };
 
 /// A target operand: a label, an immediate of the kind, or anything else,
@@ -242,11 +392,11 @@ public:
     return Target(nullptr, std::nullopt);
   }
 
-  void write(llvm::raw_ostream &os) const {
+  void write(AssemblyLine &line) const {
     if (label)
-      os << label.getName();
+      line << label.getName();
     else if (imm)
-      imm->write(os);
+      imm->write(line);
   }
 
 private:
@@ -267,9 +417,8 @@ void encoding::writeThreeRegisters(llvm::raw_ostream &os, StringRef mnemonic,
   auto thirdReg = getIntegerRegister(third);
   if (!firstReg || !secondReg || !thirdReg)
     return;
-  os << mnemonic << ' ' << firstReg.getRegisterAssembly() << ", "
-     << secondReg.getRegisterAssembly() << ", "
-     << thirdReg.getRegisterAssembly();
+  AssemblyLine(os) << mnemonic << " " << *firstReg << ", " << *secondReg
+                   << ", " << *thirdReg;
 }
 
 void encoding::writeTwoRegistersAndImmediate(llvm::raw_ostream &os,
@@ -281,22 +430,23 @@ void encoding::writeTwoRegistersAndImmediate(llvm::raw_ostream &os,
   auto value = DecimalImmediate::get(imm, kind);
   if (!rdReg || !rs1Reg || !value)
     return;
-  os << mnemonic << ' ' << rdReg.getRegisterAssembly() << ", "
-     << rs1Reg.getRegisterAssembly() << ", ";
-  value->write(os);
+  AssemblyLine line(os);
+  line << mnemonic << " " << *rdReg << ", " << *rs1Reg << ", ";
+  value->write(line);
 }
 
 void encoding::writeOffsetAndBase(llvm::raw_ostream &os, StringRef mnemonic,
                                   Attribute reg, Attribute base,
                                   Attribute offset) {
-  auto regAttr = getIntegerRegister(reg);
+  auto regOperand = getIntegerRegister(reg);
   auto baseReg = getIntegerRegister(base);
   auto value = DecimalImmediate::get(offset, kOffsetKind);
-  if (!regAttr || !baseReg || !value)
+  if (!regOperand || !baseReg || !value)
     return;
-  os << mnemonic << ' ' << regAttr.getRegisterAssembly() << ", ";
-  value->write(os);
-  os << '(' << baseReg.getRegisterAssembly() << ')';
+  AssemblyLine line(os);
+  line << mnemonic << " " << *regOperand << ", ";
+  value->write(line);
+  line << "(" << *baseReg << ")";
 }
 
 void encoding::writeTwoRegistersAndTarget(llvm::raw_ostream &os,
@@ -308,9 +458,9 @@ void encoding::writeTwoRegistersAndTarget(llvm::raw_ostream &os,
   auto targetText = Target::get(target, kind);
   if (!rs1Reg || !rs2Reg || !targetText)
     return;
-  os << mnemonic << ' ' << rs1Reg.getRegisterAssembly() << ", "
-     << rs2Reg.getRegisterAssembly() << ", ";
-  targetText->write(os);
+  AssemblyLine line(os);
+  line << mnemonic << " " << *rs1Reg << ", " << *rs2Reg << ", ";
+  targetText->write(line);
 }
 
 void encoding::writeRegisterAndTarget(llvm::raw_ostream &os, StringRef mnemonic,
@@ -320,8 +470,9 @@ void encoding::writeRegisterAndTarget(llvm::raw_ostream &os, StringRef mnemonic,
   auto targetText = Target::get(target, kind);
   if (!rdReg || !targetText)
     return;
-  os << mnemonic << ' ' << rdReg.getRegisterAssembly() << ", ";
-  targetText->write(os);
+  AssemblyLine line(os);
+  line << mnemonic << " " << *rdReg << ", ";
+  targetText->write(line);
 }
 
 void encoding::writeBare(llvm::raw_ostream &os, StringRef mnemonic) {

@@ -1,6 +1,9 @@
 //===- Registers.cpp - register lookup by class index ---------------------===//
 
+#include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
+
+#include "llvm/ADT/BitVector.h"
 
 using namespace mlir;
 using namespace vorlu::mavotest;
@@ -52,4 +55,40 @@ FloatRegisterType::getRegisterAttrForClassIndex(MLIRContext *context,
   if (index != 0)
     return {};
   return RegF0Attr::get(context);
+}
+
+void IntegerRegisterTable::fill(
+    ArrayRef<std::pair<Attribute, IntegerRegisterInfo>> registers) {
+  constexpr unsigned kMaxSlotBits = 12;
+  constexpr unsigned kMaxShift = 16;
+  llvm::BitVector used;
+  for (unsigned slotBits = 1; slotBits <= kMaxSlotBits; ++slotBits) {
+    if ((size_t(1) << slotBits) < registers.size())
+      continue;
+    uintptr_t slotMask = (uintptr_t(1) << slotBits) - 1;
+    for (unsigned bitShift = 0; bitShift <= kMaxShift; ++bitShift) {
+      used.clear();
+      used.resize(slotMask + 1);
+      bool separated = true;
+      for (const auto &[attr, info] : registers) {
+        auto key = reinterpret_cast<uintptr_t>(attr.getAsOpaquePointer());
+        size_t slot = (key >> bitShift) & slotMask;
+        if (used.test(slot)) {
+          separated = false;
+          break;
+        }
+        used.set(slot);
+      }
+      if (!separated)
+        continue;
+      slots.assign(slotMask + 1, Slot());
+      shift = bitShift;
+      mask = slotMask;
+      for (const auto &[attr, info] : registers) {
+        auto key = reinterpret_cast<uintptr_t>(attr.getAsOpaquePointer());
+        slots[(key >> shift) & mask] = Slot{key, info};
+      }
+      return;
+    }
+  }
 }

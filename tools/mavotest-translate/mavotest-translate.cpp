@@ -12,6 +12,7 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
@@ -150,6 +151,11 @@ private:
 /// operand is given by its label or by an address of the memory's address
 /// width.
 bool isValueOfOperandType(Attribute constant, Type operandType) {
+  // Immediates, the most common case, compare their widths instead of
+  // building the immediate's type to compare with.
+  if (auto imm = dyn_cast<vorlu::mavo::ImmediateAttr>(constant))
+    if (auto immType = dyn_cast<vorlu::mavo::ImmediateType>(operandType))
+      return imm.getValue().getBitWidth() == immType.getWidth();
   if (auto typed = dyn_cast<TypedAttr>(constant))
     if (typed.getType() == operandType)
       return true;
@@ -213,8 +219,8 @@ private:
   LogicalResult collectOperandConstants(InstructionOpInterface instruction) {
     operandConstants.clear();
     for (OpOperand &operand : instruction->getOpOperands()) {
-      Attribute constant;
-      if (!matchPattern(operand.get(), m_Constant(&constant)))
+      Attribute constant = getConstantValue(operand.get());
+      if (!constant)
         return emitOperandError(instruction, operand)
                << " is not a constant; emission needs the value of every "
                   "operand";
@@ -225,6 +231,18 @@ private:
       operandConstants.push_back(constant);
     }
     return success();
+  }
+
+  /// The constant value of `value`: the attribute of the host constant that
+  /// defines it, read directly since nearly every operand has one, or else
+  /// whatever MLIR's constant matching finds; null when there is none.
+  static Attribute getConstantValue(Value value) {
+    if (auto constant = value.getDefiningOp<vorlu::mavo::ConstantOp>())
+      return constant.getValue();
+    Attribute matched;
+    if (matchPattern(value, m_Constant(&matched)))
+      return matched;
+    return {};
   }
 
   /// Binary emission needs a real instruction whose operands are all numbers.
@@ -278,9 +296,14 @@ LogicalResult emitProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
     return failure();
   SourceValueNames names(*sourceMgr);
 
+  // One buffered stream for the whole program: the emitters' many small
+  // writes are copies into the buffer, not calls into the string.
   std::string text;
   llvm::raw_string_ostream textStream(text);
-  if (failed(ProgramEmitter(format, names, textStream).emit(program)))
+  textStream.SetBuffered();
+  LogicalResult emitted = ProgramEmitter(format, names, textStream).emit(program);
+  textStream.flush();
+  if (failed(emitted))
     return failure();
   output << text;
   return success();

@@ -4,6 +4,8 @@
 #define MAVO_MAVODIALECT_H
 
 #include "mlir/IR/Dialect.h"
+#include "mlir/IR/Types.h"
+#include "llvm/ADT/SmallVector.h"
 
 #include "mavo/MAVODialect.h.inc"
 

@@ -21,7 +21,18 @@ def MAVO_Dialect : Dialect {
   private:
     void registerTypes();
     void registerAttributes();
+
+    /// `!mavo.imm<W>` for every W up to 64, made once when the dialect loads:
+    /// every immediate attribute answers its type from here instead of
+    /// uniquing the type again each time (parsing, building and verifying a
+    /// constant each ask for it).
+    ::llvm::SmallVector<::mlir::Type, 0> immediateTypes;
   public:
+    /// `!mavo.imm<width>` when `width` is at most 64, null otherwise.
+    ::mlir::Type lookupImmediateType(unsigned width) const {
+      return width < immediateTypes.size() ? immediateTypes[width]
+                                           : ::mlir::Type();
+    }
   }];
 }
 
