@@ -1,7 +1,8 @@
 //===- EmissionTablesTest.cpp - what the emitters read instead of asking --===//
 //
-// The emitters read this dialect's integer registers from the dialect's
-// register table and immediate types from the host dialect's list of them;
+// The emitters read this dialect's integer registers from a table keyed by
+// their attribute class and immediate types from the host dialect's list of
+// them;
 // both must answer exactly what the attributes themselves answer, and
 // nothing for anything else.
 //
@@ -18,7 +19,6 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <utility>
 
 using namespace mlir;
 using namespace vorlu::mavotest;
@@ -44,7 +44,7 @@ TEST_F(EmissionTablesTest, RegisterTableAnswersWhatEveryRegisterSays) {
   for (uint32_t index = 0; index < 32; ++index) {
     RegisterAttrInterface reg =
         IntegerRegisterType::getRegisterAttrForClassIndex(&context, index);
-    const IntegerRegisterInfo *info = dialect->lookupIntegerRegister(reg);
+    const IntegerRegisterInfo *info = lookupIntegerRegister(reg);
     ASSERT_NE(info, nullptr) << index;
     EXPECT_EQ(info->classIndex, reg.getClassIndex());
     EXPECT_EQ(info->assembly, reg.getRegisterAssembly());
@@ -62,41 +62,20 @@ TEST_F(EmissionTablesTest, RegisterTableHasNothingElse) {
       builder.getI32IntegerAttr(10),
   };
   for (size_t i = 0; i < std::size(others); ++i)
-    EXPECT_EQ(dialect->lookupIntegerRegister(others[i]), nullptr) << i;
+    EXPECT_EQ(lookupIntegerRegister(others[i]), nullptr) << i;
 }
 
-TEST_F(EmissionTablesTest, RegisterTableSeparatesAnyAddresses) {
-  // Addresses that differ only in their highest bits share every slot of
-  // a small table; they are left out and every lookup misses.
-  IntegerRegisterTable crowded;
-  auto at = [](uintptr_t address) {
-    return Attribute::getFromOpaquePointer(
-        reinterpret_cast<const void *>(address));
-  };
-  std::pair<Attribute, IntegerRegisterInfo> clash[] = {
-      {at(uintptr_t(1) << 60), {1, "ra"}},
-      {at(uintptr_t(1) << 61), {2, "sp"}},
-  };
-  crowded.fill(clash);
-  for (const auto &[attr, info] : clash)
-    EXPECT_EQ(crowded.lookup(attr), nullptr);
-
-  // Addresses a table can tell apart are all found, with their own entry.
-  IntegerRegisterTable spread;
-  std::pair<Attribute, IntegerRegisterInfo> apart[] = {
-      {at(0x1000), {1, "ra"}},
-      {at(0x1040), {2, "sp"}},
-      {at(0x1080), {3, "gp"}},
-  };
-  spread.fill(apart);
-  for (const auto &[attr, info] : apart) {
-    const IntegerRegisterInfo *found = spread.lookup(attr);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(found->classIndex, info.classIndex);
-    EXPECT_EQ(found->assembly, info.assembly);
-  }
-  EXPECT_EQ(spread.lookup(at(0x1020)), nullptr);
-  EXPECT_EQ(spread.lookup(Attribute()), nullptr);
+TEST_F(EmissionTablesTest, RegisterTableServesEveryContext) {
+  // The table is keyed by attribute class, not by one context's storage.
+  MLIRContext other;
+  other.loadDialect<MAVOTestDialect>();
+  const IntegerRegisterInfo *here = lookupIntegerRegister(RegS10Attr::get(&context));
+  const IntegerRegisterInfo *there = lookupIntegerRegister(RegS10Attr::get(&other));
+  ASSERT_NE(here, nullptr);
+  ASSERT_NE(there, nullptr);
+  EXPECT_EQ(there->classIndex, 26u);
+  EXPECT_EQ(there->assembly, "s10");
+  EXPECT_EQ(here, there);
 }
 
 TEST_F(EmissionTablesTest, ImmediateTypesAreTheUniquedOnes) {

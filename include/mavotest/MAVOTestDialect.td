@@ -25,20 +25,6 @@ def MAVOTest_Dialect : Dialect {
   let extraClassDeclaration = [{
     void registerTypes();
     void registerAttributes();
-
-    /// The integer register `attr` stands for when it is one of this
-    /// dialect's integer register attributes, null otherwise. The emitters
-    /// read every register operand through it instead of dispatching through
-    /// the register interface and building the register's type each time.
-    const IntegerRegisterInfo *lookupIntegerRegister(::mlir::Attribute attr) const {
-      return integerRegisters.lookup(attr);
-    }
-
-  private:
-    /// Fills `integerRegisters` from what the register attributes themselves
-    /// answer through the register interface, once, when the dialect loads.
-    void recordIntegerRegisters();
-    IntegerRegisterTable integerRegisters;
   }];
 }
 

@@ -6,7 +6,6 @@
 #include "mavotest/MAVOTestTypes.h"
 
 #include "mavo/MAVODialect.h"
-#include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
 
 using namespace mlir;
@@ -22,21 +21,6 @@ void MAVOTestDialect::initialize() {
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"
       >(*this);
-  recordIntegerRegisters();
-}
-
-void MAVOTestDialect::recordIntegerRegisters() {
-  MLIRContext *context = getContext();
-  SmallVector<std::pair<Attribute, IntegerRegisterInfo>> registers;
-  unsigned classSize = IntegerRegisterType::getRegisterClassSize();
-  for (unsigned index = 0; index < classSize; ++index) {
-    vorlu::mavo::RegisterAttrInterface reg =
-        IntegerRegisterType::getRegisterAttrForClassIndex(context, index);
-    if (reg && isa<IntegerRegisterType>(reg.getType()))
-      registers.push_back(
-          {reg, {reg.getClassIndex(), reg.getRegisterAssembly()}});
-  }
-  integerRegisters.fill(registers);
 }
 
 // A folded value re-enters the IR as a host constant when it is a typed

@@ -6,8 +6,6 @@
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestTypes.h"
 
-#include "mavotest/MAVOTestDialect.h"
-
 #include "llvm/ADT/bit.h"
 #include "llvm/Support/MathExtras.h"
 
@@ -55,15 +53,14 @@ getForeignIntegerRegister(Attribute attr) {
 /// The integer register held by `attr`, or nothing when `attr` is missing,
 /// is no register, is a register of another class, or has an index that does
 /// not fit a 5-bit register field. This dialect's own registers are looked up
-/// in the table its dialect keeps of them, inline, since every register
-/// operand of every instruction comes here.
+/// by their class, inline, since every register operand of every instruction
+/// comes here.
 LLVM_ATTRIBUTE_ALWAYS_INLINE static std::optional<IntegerRegister>
 getIntegerRegister(Attribute attr) {
   if (!attr)
     return std::nullopt;
-  if (auto *dialect = dyn_cast<MAVOTestDialect>(&attr.getDialect()))
-    if (const IntegerRegisterInfo *info = dialect->lookupIntegerRegister(attr))
-      return IntegerRegister{info->classIndex, info->assembly};
+  if (const IntegerRegisterInfo *info = lookupIntegerRegister(attr))
+    return IntegerRegister{info->classIndex, info->assembly};
   return getForeignIntegerRegister(attr);
 }
 
