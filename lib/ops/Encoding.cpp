@@ -29,17 +29,9 @@ using vorlu::mavo::RegisterAttrInterface;
 
 static constexpr unsigned kNumIntegerRegisters = 32;
 
-namespace {
-/// A register operand checked to fit a 5-bit register field.
-struct IntegerRegister {
-  uint32_t index;
-  StringRef assembly;
-};
-} // namespace
-
 /// The integer register held by a register attribute of another dialect,
 /// asked through the register interface.
-LLVM_ATTRIBUTE_NOINLINE static std::optional<IntegerRegister>
+LLVM_ATTRIBUTE_NOINLINE static std::optional<IntegerRegisterInfo>
 getForeignIntegerRegister(Attribute attr) {
   auto reg = dyn_cast_if_present<RegisterAttrInterface>(attr);
   if (!reg || !isa_and_present<IntegerRegisterType>(reg.getType()))
@@ -47,7 +39,7 @@ getForeignIntegerRegister(Attribute attr) {
   uint32_t index = reg.getClassIndex();
   if (index >= kNumIntegerRegisters)
     return std::nullopt;
-  return IntegerRegister{index, reg.getRegisterAssembly()};
+  return IntegerRegisterInfo{index, reg.getRegisterAssembly()};
 }
 
 /// The integer register held by `attr`, or nothing when `attr` is missing,
@@ -55,12 +47,10 @@ getForeignIntegerRegister(Attribute attr) {
 /// not fit a 5-bit register field. This dialect's own registers are looked up
 /// by their class, inline, since every register operand of every instruction
 /// comes here.
-LLVM_ATTRIBUTE_ALWAYS_INLINE static std::optional<IntegerRegister>
+LLVM_ATTRIBUTE_ALWAYS_INLINE static std::optional<IntegerRegisterInfo>
 getIntegerRegister(Attribute attr) {
-  if (!attr)
-    return std::nullopt;
   if (const IntegerRegisterInfo *info = lookupIntegerRegister(attr))
-    return IntegerRegister{info->classIndex, info->assembly};
+    return *info;
   return getForeignIntegerRegister(attr);
 }
 
@@ -118,8 +108,8 @@ static void writeWord(llvm::raw_ostream &os, uint32_t word) {
   os.write(text, count);
 }
 
-static Field registerField(const IntegerRegister &reg) {
-  return {reg.index, 5};
+static Field registerField(const IntegerRegisterInfo &reg) {
+  return {reg.classIndex, 5};
 }
 
 void encoding::writeRTypeWord(llvm::raw_ostream &os, uint32_t funct7,
@@ -286,7 +276,7 @@ public:
     return *this;
   }
 
-  AssemblyLine &operator<<(const IntegerRegister &reg) {
+  AssemblyLine &operator<<(const IntegerRegisterInfo &reg) {
     return *this << reg.assembly;
   }
 
