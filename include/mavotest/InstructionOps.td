@@ -20,6 +20,7 @@
 include "mavo/MAVOInterfaces.td"
 include "mavo/MAVOTypes.td"
 include "mavotest/MAVOTestTypes.td"
+include "mavotest/MachineInstructionInterface.td"
 
 //===----------------------------------------------------------------------===//
 // Operand kinds
@@ -92,13 +93,25 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
                              string sourceRule, string destinationRule>
     : MAVOTest_Op<mnemonic, [
         DeclareOpInterfaceMethods<RegisterAllocationOpInterface>,
-        InstructionOpInterface, InstructionOpAdaptorTrait]> {
+        InstructionOpInterface, InstructionOpAdaptorTrait,
+        MachineInstructionOpInterface]> {
   let summary = opSummary;
+
+  // ISA facts, answered through MachineInstructionOpInterface.
+  bit hasMachineWord = 1;
+  string extension = "RV32I";
+  int sizeInBytes = 4;
+  string labelFixup = "None";
 
   code binaryEmitter = ?;
   code assemblyEmitter = ?;
 
   let extraClassDeclaration = [{
+    static bool hasMachineWord();
+    static ::llvm::StringRef getExtension();
+    static unsigned getSizeInBytes();
+    static ::vorlu::mavotest::LabelFixup getLabelFixup();
+
     using AttributeAdaptor = GenericAdaptor<::llvm::ArrayRef<::mlir::Attribute>>;
 
     /// Writes the machine word in upper-case hex without leading zeros, given
@@ -116,6 +129,18 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
   }];
 
   let extraClassDefinition = [{
+    bool $cppClass::hasMachineWord() {
+      return }] # !if(hasMachineWord, "true", "false") # [{;
+    }
+    ::llvm::StringRef $cppClass::getExtension() {
+      return "}] # extension # [{";
+    }
+    unsigned $cppClass::getSizeInBytes() {
+      return }] # sizeInBytes # [{;
+    }
+    ::vorlu::mavotest::LabelFixup $cppClass::getLabelFixup() {
+      return ::vorlu::mavotest::LabelFixup::}] # labelFixup # [{;
+    }
     bool $cppClass::isSourceRegister(uint32_t index) {
       return }] # sourceRule # [{;
     }
@@ -254,6 +279,7 @@ class BranchOp<string mnemonic, int funct3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
   defvar opcode = OPC_BRANCH;
+  let labelFixup = "BranchOffset";
   let description = [{
     The target is a byte offset from the branch (a 13-bit immediate whose
     bit 0 is not encoded) or a label. Assembly text writes an immediate
@@ -274,8 +300,9 @@ class BranchOp<string mnemonic, int funct3, string summary>
   }];
 }
 
-class UTypeOp<string mnemonic, RVOpcode opcode, string summary>
+class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let labelFixup = fixup;
   let description = [{
     The immediate is the full 32-bit value, not its upper 20 bits: the
     assembly text writes it whole and unsigned (0x12345000 reads 305418240),
@@ -296,6 +323,7 @@ class UTypeOp<string mnemonic, RVOpcode opcode, string summary>
 
 class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let labelFixup = "JumpOffset";
   let description = [{
     The target is a byte offset from the jump (a signed 21-bit immediate
     whose bit 0 is not encoded) or a label. A label has no machine word; the
@@ -316,6 +344,10 @@ class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
 // A pseudo-instruction that the assembler expands; it has no machine word.
 class LoadAddressOp<string mnemonic, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let hasMachineWord = 0;
+  // auipc + addi for a label, lui + addi for an address.
+  let sizeInBytes = 8;
+  let labelFixup = "LoadAddress";
   let description = [{
     Loads an address given as a 32-bit memory, a 32-bit immediate or a label.
     It exists only as assembly text; its binary text is always empty.
@@ -390,10 +422,13 @@ def MAVOTest_BGE   : BranchOp<"bge",    0b101, "branch if greater or equal">;
 def MAVOTest_BLTU  : BranchOp<"bltu",   0b110, "branch if less than, unsigned">;
 def MAVOTest_BGEU  : BranchOp<"bgeu",   0b111, "branch if greater or equal, unsigned">;
 
-//                           mnemonic opcode     summary
-def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "load upper immediate">;
-def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "add upper immediate to pc">;
-def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL,   "jump and link">;
+//                           mnemonic opcode     label fixup       summary
+def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "AbsoluteHigh",   "load upper immediate">;
+def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "PcRelativeHigh", "add upper immediate to pc">;
+
+//                           mnemonic opcode   summary
+def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL, "jump and link">;
+
 def MAVOTest_LA    : LoadAddressOp<"la", "load address">;
 
 //                                  mnemonic  word        summary

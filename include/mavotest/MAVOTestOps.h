@@ -7,6 +7,7 @@
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/MachineInstruction.h"
 #include "mlir/Bytecode/BytecodeOpInterface.h"
 #include "mlir/IR/BuiltinTypes.h"
 #include "mlir/IR/OpDefinition.h"

@@ -17,5 +17,7 @@
 using namespace mlir;
 using namespace vorlu::mavotest;
 
+#include "mavotest/MachineInstructionInterface.cpp.inc"
+
 #define GET_OP_CLASSES
 #include "mavotest/MAVOTestOps.cpp.inc"

@@ -247,7 +247,9 @@ private:
 
   /// Binary emission needs a real instruction whose operands are all numbers.
   LogicalResult checkHasMachineWord(InstructionOpInterface instruction) {
-    if (isa<vorlu::mavotest::LA>(instruction.getOperation()))
+    auto machine = dyn_cast<vorlu::mavotest::MachineInstructionOpInterface>(
+        instruction.getOperation());
+    if (machine && !machine.hasMachineWord())
       return instruction->emitOpError()
              << "has no machine encoding: load-address is a "
                 "pseudo-instruction that an assembler expands into auipc and "

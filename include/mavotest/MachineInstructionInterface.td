@@ -1,0 +1,39 @@
+//===- MachineInstructionInterface.td - facts of an instruction -*- tablegen -*-===//
+//
+// What program-level tools (layout, label resolution, binary and object
+// output, the decoder) ask of an instruction operation without knowing its
+// class: every answer is a fact written once in the instruction's `.td` row
+// or family class.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_MACHINE_INSTRUCTION_INTERFACE_TD
+#define MAVOTEST_MACHINE_INSTRUCTION_INTERFACE_TD
+
+include "mlir/IR/OpBase.td"
+
+def MachineInstructionOpInterface
+    : OpInterface<"MachineInstructionOpInterface"> {
+  let cppNamespace = "::vorlu::mavotest";
+  let description = [{
+    The ISA facts of an instruction operation: whether it has a machine word
+    of its own (pseudo-instructions do not), the extension it belongs to, the
+    bytes it takes in a laid-out program, and how a label given as its last
+    operand is resolved.
+  }];
+  let methods = [
+    StaticInterfaceMethod<
+      "Whether the instruction is one machine word (false for a "
+      "pseudo-instruction that an assembler expands).",
+      "bool", "hasMachineWord">,
+    StaticInterfaceMethod<"The ISA extension, for example \"RV32I\".",
+      "::llvm::StringRef", "getExtension">,
+    StaticInterfaceMethod<"The bytes the instruction takes in a program.",
+      "unsigned", "getSizeInBytes">,
+    StaticInterfaceMethod<
+      "How a label given as the last operand becomes an immediate.",
+      "::vorlu::mavotest::LabelFixup", "getLabelFixup">,
+  ];
+}
+
+#endif // MAVOTEST_MACHINE_INSTRUCTION_INTERFACE_TD
