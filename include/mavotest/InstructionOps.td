@@ -72,6 +72,7 @@ def OPC_LUI    : RVOpcode<0b0110111>;
 def OPC_BRANCH : RVOpcode<0b1100011>;
 def OPC_JALR   : RVOpcode<0b1100111>;
 def OPC_JAL    : RVOpcode<0b1101111>;
+def OPC_SYSTEM : RVOpcode<0b1110011>;
 
 //===----------------------------------------------------------------------===//
 // Instruction base class
@@ -102,6 +103,12 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
   string extension = "RV32I";
   int sizeInBytes = 4;
   string labelFixup = "None";
+  // Encoding fields; -1 where the format has no such field.
+  string format = "Pseudo";
+  int opcodeValue = -1;
+  int funct3 = -1;
+  int funct7 = -1;
+  int funct12 = -1;
 
   code binaryEmitter = ?;
   code assemblyEmitter = ?;
@@ -111,6 +118,11 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     static ::llvm::StringRef getExtension();
     static unsigned getSizeInBytes();
     static ::vorlu::mavotest::LabelFixup getLabelFixup();
+    static ::vorlu::mavotest::InstructionFormat getFormat();
+    static std::optional<uint32_t> getOpcode();
+    static std::optional<uint32_t> getFunct3();
+    static std::optional<uint32_t> getFunct7();
+    static std::optional<uint32_t> getFunct12();
 
     using AttributeAdaptor = GenericAdaptor<::llvm::ArrayRef<::mlir::Attribute>>;
 
@@ -140,6 +152,21 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     }
     ::vorlu::mavotest::LabelFixup $cppClass::getLabelFixup() {
       return ::vorlu::mavotest::LabelFixup::}] # labelFixup # [{;
+    }
+    ::vorlu::mavotest::InstructionFormat $cppClass::getFormat() {
+      return ::vorlu::mavotest::InstructionFormat::}] # format # [{;
+    }
+    std::optional<uint32_t> $cppClass::getOpcode() {
+      return }] # !if(!lt(opcodeValue, 0), "std::nullopt", "uint32_t(" # opcodeValue # ")") # [{;
+    }
+    std::optional<uint32_t> $cppClass::getFunct3() {
+      return }] # !if(!lt(funct3, 0), "std::nullopt", "uint32_t(" # funct3 # ")") # [{;
+    }
+    std::optional<uint32_t> $cppClass::getFunct7() {
+      return }] # !if(!lt(funct7, 0), "std::nullopt", "uint32_t(" # funct7 # ")") # [{;
+    }
+    std::optional<uint32_t> $cppClass::getFunct12() {
+      return }] # !if(!lt(funct12, 0), "std::nullopt", "uint32_t(" # funct12 # ")") # [{;
     }
     bool $cppClass::isSourceRegister(uint32_t index) {
       return }] # sourceRule # [{;
@@ -177,15 +204,19 @@ class OperandCountGuard<int count> {
 //===----------------------------------------------------------------------===//
 
 // rd = rs1 op rs2.
-class RTypeOp<string mnemonic, int funct7, int funct3, string summary>
+class RTypeOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands1And2,
                              WritesOperand0> {
   defvar opcode = OPC_OP;
+  let format = "R";
+  let opcodeValue = opcode.value;
+  let funct7 = f7;
+  let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        IntegerRegisterType:$rs2);
   let assemblyFormat = "$rd `,` $rs1 `,` $rs2 attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeRTypeWord(os, }] # funct7 # ", " # funct3 # ", " # opcode.value #
+    encoding::writeRTypeWord(os, }] # f7 # ", " # f3 # ", " # opcode.value #
     [{, operands.getRd(), operands.getRs1(), operands.getRs2());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -195,15 +226,18 @@ class RTypeOp<string mnemonic, int funct7, int funct3, string summary>
 }
 
 // rd = rs1 op imm, with a signed 12-bit immediate.
-class ITypeAluOp<string mnemonic, int funct3, string summary>
+class ITypeAluOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
   defvar opcode = OPC_OP_IMM;
+  let format = "I";
+  let opcodeValue = opcode.value;
+  let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm12:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeITypeWord(os, }] # funct3 # ", " # opcode.value #
+    encoding::writeITypeWord(os, }] # f3 # ", " # opcode.value #
     [{, operands.getRd(), operands.getRs1(), operands.getImm());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -214,15 +248,19 @@ class ITypeAluOp<string mnemonic, int funct3, string summary>
 }
 
 // rd = rs1 shifted by a 5-bit amount, written unsigned.
-class ShiftImmOp<string mnemonic, int funct7, int funct3, string summary>
+class ShiftImmOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
   defvar opcode = OPC_OP_IMM;
+  let format = "IShift";
+  let opcodeValue = opcode.value;
+  let funct7 = f7;
+  let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm5:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeIShiftTypeWord(os, }] # funct7 # ", " # funct3 # ", " #
+    encoding::writeIShiftTypeWord(os, }] # f7 # ", " # f3 # ", " #
     opcode.value # [{, operands.getRd(), operands.getRs1(), operands.getImm());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -233,14 +271,17 @@ class ShiftImmOp<string mnemonic, int funct7, int funct3, string summary>
 }
 
 // I-type with the offset(base) assembly form: the loads and jalr.
-class BaseOffsetOp<string mnemonic, int funct3, RVOpcode opcode, string summary>
+class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
+  let format = "I";
+  let opcodeValue = opcode.value;
+  let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$base,
                        Imm12:$offset);
   let assemblyFormat = "$rd `,` $base `,` $offset attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeITypeWord(os, }] # funct3 # ", " # opcode.value #
+    encoding::writeITypeWord(os, }] # f3 # ", " # opcode.value #
     [{, operands.getRd(), operands.getBase(), operands.getOffset());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -251,10 +292,13 @@ class BaseOffsetOp<string mnemonic, int funct3, RVOpcode opcode, string summary>
 
 // Operands of stores are value, base, offset, in the order of the loads'
 // destination, base, offset: `sw %v, %base, %off` writes `sw v, off(base)`.
-class StoreOp<string mnemonic, int funct3, string summary>
+class StoreOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
   defvar opcode = OPC_STORE;
+  let format = "S";
+  let opcodeValue = opcode.value;
+  let funct3 = f3;
   let description = [{
     Operand 0 (`value`) is the register whose content is stored, the RISC-V
     field rs2; operand 1 (`base`) is the base address register, field rs1;
@@ -266,7 +310,7 @@ class StoreOp<string mnemonic, int funct3, string summary>
                        Imm12:$offset);
   let assemblyFormat = "$value `,` $base `,` $offset attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeSTypeWord(os, }] # funct3 # ", " # opcode.value #
+    encoding::writeSTypeWord(os, }] # f3 # ", " # opcode.value #
     [{, operands.getValue(), operands.getBase(), operands.getOffset());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -275,10 +319,13 @@ class StoreOp<string mnemonic, int funct3, string summary>
   }];
 }
 
-class BranchOp<string mnemonic, int funct3, string summary>
+class BranchOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
   defvar opcode = OPC_BRANCH;
+  let format = "B";
+  let opcodeValue = opcode.value;
+  let funct3 = f3;
   let labelFixup = "BranchOffset";
   let description = [{
     The target is a byte offset from the branch (a 13-bit immediate whose
@@ -290,7 +337,7 @@ class BranchOp<string mnemonic, int funct3, string summary>
                        Imm13OrLabel:$target);
   let assemblyFormat = "$rs1 `,` $rs2 `,` $target `:` type($target) attr-dict";
   let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeBTypeWord(os, }] # funct3 # ", " # opcode.value #
+    encoding::writeBTypeWord(os, }] # f3 # ", " # opcode.value #
     [{, operands.getRs1(), operands.getRs2(), operands.getTarget());
   }];
   let assemblyEmitter = OperandCountGuard<3>.check # [{
@@ -302,6 +349,8 @@ class BranchOp<string mnemonic, int funct3, string summary>
 
 class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let format = "U";
+  let opcodeValue = opcode.value;
   let labelFixup = fixup;
   let description = [{
     The immediate is the full 32-bit value, not its upper 20 bits: the
@@ -323,6 +372,8 @@ class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
 
 class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
+  let format = "J";
+  let opcodeValue = opcode.value;
   let labelFixup = "JumpOffset";
   let description = [{
     The target is a byte offset from the jump (a signed 21-bit immediate
@@ -365,8 +416,14 @@ class LoadAddressOp<string mnemonic, string summary>
 
 // An instruction without operands and with a fixed word; the emitters ignore
 // whatever attributes they are handed.
-class FixedWordOp<string mnemonic, int word, string summary>
+class FixedWordOp<string mnemonic, int f12, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesNone> {
+  let format = "System";
+  let opcodeValue = OPC_SYSTEM.value;
+  let funct3 = 0b000;
+  let funct12 = f12;
+  // funct12 · rs1 = 0 · funct3 · rd = 0 · opcode
+  defvar word = !or(!shl(f12, 20), OPC_SYSTEM.value);
   let assemblyFormat = "attr-dict";
   let binaryEmitter = "encoding::writeFixedWord(os, " # word # ");";
   let assemblyEmitter = [{ encoding::writeBare(os, "}] # mnemonic # [{"); }];
@@ -431,8 +488,8 @@ def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL, "jump and link">;
 
 def MAVOTest_LA    : LoadAddressOp<"la", "load address">;
 
-//                                  mnemonic  word        summary
-def MAVOTest_ECALLOp  : FixedWordOp<"ecall",  0x00000073, "environment call">;
-def MAVOTest_EBREAKOp : FixedWordOp<"ebreak", 0x00100073, "breakpoint">;
+//                                  mnemonic  funct12         summary
+def MAVOTest_ECALLOp  : FixedWordOp<"ecall",  0b000000000000, "environment call">;
+def MAVOTest_EBREAKOp : FixedWordOp<"ebreak", 0b000000000001, "breakpoint">;
 
 #endif // MAVOTEST_INSTRUCTION_OPS_TD

@@ -5,7 +5,26 @@
 
 #include "mlir/IR/OpDefinition.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace vorlu::mavotest {
+
+/// The layout of an instruction's machine word, as the ISA manual names it.
+enum class InstructionFormat {
+  R,
+  I,
+  /// I-type whose immediate field holds funct7 and a 5-bit shift amount.
+  IShift,
+  S,
+  B,
+  U,
+  J,
+  /// I-type with every field but funct12 and the opcode fixed at zero.
+  System,
+  /// No word of its own: a pseudo-instruction.
+  Pseudo,
+};
 
 /// How a label given as an instruction's last operand is turned into the
 /// immediate that its machine word holds, once the program is laid out.

@@ -33,6 +33,16 @@ def MachineInstructionOpInterface
     StaticInterfaceMethod<
       "How a label given as the last operand becomes an immediate.",
       "::vorlu::mavotest::LabelFixup", "getLabelFixup">,
+    StaticInterfaceMethod<"The layout of the machine word.",
+      "::vorlu::mavotest::InstructionFormat", "getFormat">,
+    StaticInterfaceMethod<"The major opcode; none for a pseudo-instruction.",
+      "std::optional<uint32_t>", "getOpcode">,
+    StaticInterfaceMethod<"funct3, where the format has it.",
+      "std::optional<uint32_t>", "getFunct3">,
+    StaticInterfaceMethod<"funct7, where the format has it.",
+      "std::optional<uint32_t>", "getFunct7">,
+    StaticInterfaceMethod<"funct12, where the format has it.",
+      "std::optional<uint32_t>", "getFunct12">,
   ];
 }
 
