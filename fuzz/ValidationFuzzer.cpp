@@ -5,7 +5,9 @@
 // reference: the text is accepted exactly when StringRef::getAsInteger at
 // radix 0 accepts it and its value is below 2^W; the result is then a W-bit
 // immediate of that value. A content type other than an immediate is never
-// accepted. The Spike label hook is checked on the same text alongside.
+// accepted. The Spike label hook is checked on the same text alongside, and
+// its result must be a label name exactly when the text is made of label
+// characters.
 //
 //===----------------------------------------------------------------------===//
 
@@ -100,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
                               std::to_string(registerIndex % 32) + "." + text;
   if (label != expectedLabel)
     fail("intrinsic label differs from the reference",
+         describe(text, width, reg) + "\nlabel: " + label);
+  // It is a name a label can have exactly when the identifier is made of
+  // label characters; the prefix starts with a letter.
+  bool identifierOfLabelCharacters = llvm::all_of(text, [](char c) {
+    return llvm::isAlnum(c) || c == '_' || c == '.' || c == '$';
+  });
+  if (mavo::LabelAttr::isValidName(label) != identifierOfLabelCharacters)
+    fail("intrinsic label is a label name for an identifier of other "
+         "characters, or is none for one of label characters",
          describe(text, width, reg) + "\nlabel: " + label);
 
   TypedAttr result = registerType.parseContentValue(text, contentType);

@@ -173,6 +173,52 @@ TEST_F(ValidationTest, EveryIntegerRegisterLabelsItsNumber) {
               "spike.pre.printreg.x" + std::to_string(index) + ".id");
 }
 
+// The hook's names are label names, so a program can place and branch to
+// them: the prefix starts with a letter and holds label characters only,
+// whatever the register, and an identifier of label characters (digits
+// first, or none at all) keeps it so.
+TEST_F(ValidationTest, IntrinsicLabelsAreLabelNames) {
+  const char *identifiers[] = {"7", "", "start", "a.b", "_", "$1", "x.",
+                               "0start", "Loop_2$"};
+  for (uint32_t index = 0; index <= 32; ++index) {
+    Attribute reg =
+        index == 32
+            ? Attribute(RegF0Attr::get(&context))
+            : IntegerRegisterType::getRegisterAttrForClassIndex(&context,
+                                                                index);
+    for (const char *identifier : identifiers) {
+      std::string label = hooks.getIntrinsicLabel(reg, identifier);
+      EXPECT_TRUE(mavo::LabelAttr::isValidName(label)) << label;
+      EXPECT_TRUE(mavo::LabelAttr::getChecked(
+          [&] { return emitError(UnknownLoc::get(&context)); }, &context,
+          StringRef(label)))
+          << label;
+    }
+  }
+  EXPECT_EQ(diagnosticCount, 0);
+}
+
+// An identifier with other characters is still joined as it is: the hook
+// names what the caller asked for and does not fail. Such a name is no
+// label, and making a label of it is refused, so it cannot reach assembly
+// text as one.
+TEST_F(ValidationTest, IdentifiersOutsideLabelNamesGiveNamesNoLabelTakes) {
+  const char *identifiers[] = {"a b", "x\nloop:", "a,b", "q\"", "\r",
+                               "caf\xC3\xA9"};
+  Attribute a0 = RegA0Attr::get(&context);
+  for (const char *identifier : identifiers) {
+    std::string label = hooks.getIntrinsicLabel(a0, identifier);
+    EXPECT_EQ(label, std::string("spike.pre.printreg.x10.") + identifier);
+    EXPECT_FALSE(mavo::LabelAttr::isValidName(label)) << label;
+    int before = diagnosticCount;
+    EXPECT_FALSE(mavo::LabelAttr::getChecked(
+        [&] { return emitError(UnknownLoc::get(&context)); }, &context,
+        StringRef(label)))
+        << label;
+    EXPECT_EQ(diagnosticCount, before + 1) << label;
+  }
+}
+
 TEST_F(ValidationTest, AttributesThatAreNotRegistersHaveNoLabel) {
   Builder builder(&context);
   EXPECT_EQ(hooks.getIntrinsicLabel(CPUAttr::get(&context, 3), "x"), "");

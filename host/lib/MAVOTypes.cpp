@@ -115,3 +115,27 @@ void ImmediateAttr::print(AsmPrinter &printer) const {
   value.print(printer.getStream(), /*isSigned=*/false);
   printer << ">";
 }
+
+// Letters, digits, `_`, `.` and `$`, not starting with a digit: a name that
+// GNU as and llvm-mc read as one symbol, so that no label name can end an
+// operand list early, start another statement or vanish.
+bool LabelAttr::isValidName(StringRef name) {
+  if (name.empty() || llvm::isDigit(name.front()))
+    return false;
+  return llvm::all_of(name, [](char c) {
+    return llvm::isAlnum(c) || c == '_' || c == '.' || c == '$';
+  });
+}
+
+LogicalResult LabelAttr::verify(function_ref<InFlightDiagnostic()> emitError,
+                                StringRef name) {
+  if (isValidName(name))
+    return success();
+  InFlightDiagnostic diagnostic = emitError() << "label name \"";
+  std::string escaped;
+  llvm::raw_string_ostream os(escaped);
+  llvm::printEscapedString(name, os);
+  return diagnostic << escaped
+                    << "\" is not a symbol name: expected letters, digits, "
+                       "'_', '.' and '$', not starting with a digit";
+}

@@ -46,16 +46,26 @@ func.func @immediates() -> (!mavo.imm<12>, !mavo.imm<1>, !mavo.imm<32>, !mavo.im
       : !mavo.imm<12>, !mavo.imm<1>, !mavo.imm<32>, !mavo.imm<64>, !mavo.imm<70>
 }
 
+// Label names are symbol names: letters, digits, `_`, `.` and `$`, not
+// starting with a digit (test/host/label-names.mlir has the refused ones).
 // CHECK-LABEL: func.func @labels()
 // CHECK-NEXT: mavo.constant #mavo.label<"x">{{$}}
-// CHECK-NEXT: mavo.constant #mavo.label<"loop body">{{$}}
-// CHECK-NEXT: mavo.constant #mavo.label<"">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<"_start">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<".L0">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<"$tmp$">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<"loop_2.body">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<"spike.pre.printreg.x31.">{{$}}
+// CHECK-NEXT: mavo.constant #mavo.label<"Z9">{{$}}
 // CHECK-NEXT: return %{{.*}} : !mavo.label, !mavo.label, !mavo.label
 func.func @labels() -> (!mavo.label, !mavo.label, !mavo.label) {
   %x = mavo.constant #mavo.label<"x">
-  %blank = mavo.constant #mavo.label<"loop body">
-  %empty = mavo.constant #mavo.label<"">
-  return %x, %blank, %empty : !mavo.label, !mavo.label, !mavo.label
+  %start = mavo.constant #mavo.label<"_start">
+  %local = mavo.constant #mavo.label<".L0">
+  %dollar = mavo.constant #mavo.label<"$tmp$">
+  %dotted = mavo.constant #mavo.label<"loop_2.body">
+  %spike = mavo.constant #mavo.label<"spike.pre.printreg.x31.">
+  %upper = mavo.constant #mavo.label<"Z9">
+  return %x, %start, %local : !mavo.label, !mavo.label, !mavo.label
 }
 
 // A constant takes its result type from its typed attribute: a dialect

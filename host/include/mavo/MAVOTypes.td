@@ -51,10 +51,21 @@ def ImmediateAttr : MAVO_Attr<"Immediate", "imm", [TypedAttrInterface]> {
 
 def LabelAttr : MAVO_Attr<"Label", "label", [TypedAttrInterface]> {
   let summary = "a label, by name";
+  let description = [{
+    A label of a program, `#mavo.label<"loop">`. Its name is written into
+    assembly text as it is, so it must be a symbol name that assemblers read as
+    one token: letters, digits, `_`, `.` and `$`, not empty and not starting
+    with a digit. Any other name is refused when the label is parsed or made
+    with `getChecked`.
+  }];
   let parameters = (ins StringRefParameter<"label name">:$name);
   let assemblyFormat = "`<` $name `>`";
+  let genVerifyDecl = 1;
   let extraClassDeclaration = [{
     ::mlir::Type getType() const;
+
+    /// Whether `name` is a symbol name that a label can have.
+    static bool isValidName(::llvm::StringRef name);
   }];
 }
 
