@@ -14,6 +14,7 @@ static constexpr unsigned kMostCommonImmediateWidth = 64;
 void MAVODialect::initialize() {
   registerTypes();
   registerAttributes();
+  registerBytecodeInterface();
   // Slot 0 stays null: there is no 0-bit immediate.
   immediateTypes.push_back(Type());
   for (unsigned width = 1; width <= kMostCommonImmediateWidth; ++width)

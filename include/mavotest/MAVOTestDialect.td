@@ -25,6 +25,7 @@ def MAVOTest_Dialect : Dialect {
   let extraClassDeclaration = [{
     void registerTypes();
     void registerAttributes();
+    void registerBytecodeInterface();
   }];
 }
 

@@ -17,6 +17,7 @@ using namespace vorlu::mavotest;
 void MAVOTestDialect::initialize() {
   registerTypes();
   registerAttributes();
+  registerBytecodeInterface();
   detail::registerOperations<
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"

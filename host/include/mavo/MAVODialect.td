@@ -21,6 +21,7 @@ def MAVO_Dialect : Dialect {
   private:
     void registerTypes();
     void registerAttributes();
+    void registerBytecodeInterface();
 
     /// `!mavo.imm<W>` for every W up to 64, made once when the dialect loads:
     /// every immediate attribute answers its type from here instead of
