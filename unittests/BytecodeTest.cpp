@@ -245,6 +245,9 @@ TEST_F(BytecodeTest, ValuesTheTextRefusesAreRefused) {
        "immediate width must be between 1 and 4096 bits, but got 4097"},
       {"mavo", false, {uint64_t(0), wrapsToTwelve, APInt(12, 0)},
        "bit width 4294967308 is out of range"},
+      {"mavo", false, {uint64_t(1), std::string("two words")},
+       "label name \"two words\" is not a symbol name: expected letters, "
+       "digits, '_', '.' and '$', not starting with a digit"},
       {"mavo", false, {uint64_t(2)}, "unknown mavo attribute kind 2"},
       {"mavo", true, {uint64_t(0), uint64_t(0)},
        "immediate width must be between 1 and 4096 bits, but got 0"},

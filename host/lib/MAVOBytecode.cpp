@@ -72,7 +72,7 @@ struct MAVOBytecodeInterface : BytecodeDialectInterface {
       StringRef name;
       if (failed(reader.readString(name)))
         return {};
-      return LabelAttr::get(context, name);
+      return LabelAttr::getChecked(emitError, context, name);
     }
     }
     reader.emitError() << "unknown mavo attribute kind " << kind;
