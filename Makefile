@@ -8,13 +8,14 @@ FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
 # Only the fuzz build needs clang and its sanitizer and libFuzzer runtimes.
 FUZZ_DEPS := clang-22 libclang-rt-22-dev
+VALGRIND_DEPS := valgrind
 
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: deps configure build demo check fuzz bench clean
+.PHONY: deps configure build demo check check-valgrind fuzz bench clean
 
 deps:
 	@scripts/install-deps.sh
@@ -32,6 +33,13 @@ demo: build
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The malformed-input tests with our tools under valgrind (not in CI: takes
+# about a minute on 8 cores), which sees inside libMLIR.so where the
+# sanitizers cannot; fails on any valgrind error.
+check-valgrind: build
+	@scripts/install-deps.sh $(VALGRIND_DEPS)
+	scripts/check-valgrind.py --jobs $(JOBS) $(BUILD)
 
 # Builds the libFuzzer targets (clang-22, ASan, UBSan) and runs each for
 # FUZZ_SECONDS seconds; see fuzz/README.md.

@@ -37,7 +37,28 @@ for i, (text, width) in enumerate([("4095", 12), ("4096", 12), ("0x1F", 5),
                                    ("-1", 12), ("", 7)]):
     data = text.encode() + bytes([10, 5, width - 1])
     (seeds / "validation" / f"seed{i}").write_bytes(data)
-print(f"fuzz: {count} parser seeds from {len(sources)} files")
+# The emitter target reads its choices from the end of the input (instruction,
+# well-formed or not, operand signature or attribute count) and the operands'
+# bytes before them; a label name comes from the front. One seed per
+# instruction and signature index, well-formed and not, so that every
+# instruction is reached from the first run; operand bytes vary by seed.
+import random
+rng = random.Random(13)
+labels = [b"loop", b"a\nb:", b"\r", b"x\x00y", b"", b"\"q\"", b"1f", b"_start$.1"]
+emitter = 0
+for instruction in range(64):
+    for signature in range(4):
+        for well_formed in (1, 0):
+            label = labels[(instruction + signature) % len(labels)]
+            # The label string ends at a backslash that a byte other than
+            # a backslash follows.
+            label = label.replace(b"\\", b"\\\\") + b"\\;"
+            body = bytes(rng.randrange(256) for _ in range(40))
+            tail = bytes([signature if well_formed else signature % 6,
+                          well_formed, instruction])
+            (seeds / "emitter" / f"seed{emitter}").write_bytes(label + body + tail)
+            emitter += 1
+print(f"fuzz: {count} parser seeds from {len(sources)} files, {emitter} emitter seeds")
 PY
 
 status=0
