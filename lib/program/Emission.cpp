@@ -1,36 +1,43 @@
-//===- Emission.cpp - a whole test program as text or words ---------------===//
+//===- Emission.cpp - a whole test program as text, words or an object ----===//
 //
-// One line per instruction, in program order, holding exactly what the
-// instruction's static emitter writes. The whole program is emitted into
-// memory first and written only when every instruction could be emitted, so
-// a failing run leaves no partial program.
+// Every output is emitted into memory first and written only when every
+// instruction could be emitted, so a failing run leaves no partial program.
+// Each instruction's text and word come from its operation class's own
+// static emitters; this file adds what belongs to the program: label lines,
+// addresses, the standard file's directives and the target operands as
+// assemblers read them.
 //
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Program/Emission.h"
 
+#include "Operands.h"
+
+#include "mavotest/MAVOTestDialect.h"
+#include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
-#include "mavo/MAVOTypes.h"
-#include "mavotest/MAVOTestDialect.h"
-#include "mavotest/MAVOTestOps.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Block.h"
 #include "mlir/IR/DialectRegistry.h"
-#include "mlir/IR/Matchers.h"
 #include "mlir/Parser/Parser.h"
+#include "llvm/ADT/SmallString.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <string>
 
 using namespace mlir;
+using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
+using vorlu::mavo::ImmediateAttr;
 using vorlu::mavo::InstructionOpInterface;
 
 void vorlu::mavotest::program::registerProgramDialects(
@@ -39,151 +46,273 @@ void vorlu::mavotest::program::registerProgramDialects(
                   vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
 }
 
-namespace {
+//===----------------------------------------------------------------------===//
+// One laid-out instruction
+//===----------------------------------------------------------------------===//
 
-/// Whether `constant` is a value of an operand of type `operandType` in the
-/// form the emitters read it: a register of the operand's register class, an
-/// immediate of the operand's width, a label for a label operand. A memory
-/// operand is given by its label or by an address of the memory's address
-/// width.
-bool isValueOfOperandType(Attribute constant, Type operandType) {
-  // Immediates, the most common case, compare their widths instead of
-  // building the immediate's type to compare with.
-  if (auto imm = dyn_cast<vorlu::mavo::ImmediateAttr>(constant))
-    if (auto immType = dyn_cast<vorlu::mavo::ImmediateType>(operandType))
-      return imm.getValue().getBitWidth() == immType.getWidth();
-  if (auto typed = dyn_cast<TypedAttr>(constant))
-    if (typed.getType() == operandType)
-      return true;
-  if (auto memory = dyn_cast<vorlu::mavo::MemoryType>(operandType)) {
-    if (isa<vorlu::mavo::LabelAttr>(constant))
-      return true;
-    if (auto address = dyn_cast<vorlu::mavo::ImmediateAttr>(constant))
-      return address.getValue().getBitWidth() == memory.getAddressWidth();
-  }
-  return false;
+std::optional<uint32_t> vorlu::mavotest::program::getMachineWord(
+    const LaidOutInstruction &instruction) {
+  SmallString<8> hex;
+  llvm::raw_svector_ostream os(hex);
+  instruction.name.getInterface<InstructionOpInterface>()
+      ->printInstructionBinary(os, instruction.operands);
+  uint32_t word;
+  if (hex.empty() || StringRef(hex).getAsInteger(16, word))
+    return std::nullopt;
+  return word;
 }
 
-/// Writes each instruction of a program as one line of text.
+/// `.+N` or `.-N`: an offset from the instruction's own address.
+static void writePcRelative(raw_ostream &os, int64_t offset) {
+  os << (offset < 0 ? ".-" : ".+") << (offset < 0 ? -offset : offset);
+}
+
+void vorlu::mavotest::program::writeStandardAssembly(
+    raw_ostream &os, const LaidOutInstruction &instruction, bool forListing) {
+  SmallString<48> text;
+  llvm::raw_svector_ostream textStream(text);
+  instruction.name.getInterface<InstructionOpInterface>()
+      ->printInstructionAssembly(textStream, instruction.operands);
+  InstructionFormat format =
+      instruction.name.getInterface<MachineInstructionOpInterface>()
+          ->getFormat();
+
+  // Only the last operand, the target, is written otherwise; it follows the
+  // text's last ", ".
+  size_t targetStart = StringRef(text).rfind(", ");
+  if (targetStart == StringRef::npos) {
+    os << text;
+    return;
+  }
+  os << StringRef(text).take_front(targetStart + 2);
+  StringRef name = instruction.label ? instruction.label.getName() : "";
+  switch (instruction.reference) {
+  case LabelReference::PcRelative:
+    os << name;
+    return;
+  case LabelReference::PcRelativeHigh:
+    os << "%pcrel_hi(" << name << ")";
+    return;
+  case LabelReference::PcRelativeLow:
+    os << "%pcrel_lo(" << (forListing ? name : StringRef("1b")) << ")";
+    return;
+  case LabelReference::AbsoluteHigh:
+    os << "%hi(" << name << ")";
+    return;
+  case LabelReference::None:
+    break;
+  }
+
+  auto value = dyn_cast<ImmediateAttr>(instruction.operands.back());
+  if (value &&
+      (format == InstructionFormat::B || format == InstructionFormat::J)) {
+    // What the word holds: bit 0 is not encoded.
+    writePcRelative(os, value.getValue().getSExtValue() & ~int64_t(1));
+    return;
+  }
+  if (value && format == InstructionFormat::U) {
+    os << (value.getValue().getZExtValue() >> 12);
+    return;
+  }
+  os << StringRef(text).drop_front(targetStart + 2);
+}
+
+//===----------------------------------------------------------------------===//
+// Programs
+//===----------------------------------------------------------------------===//
+
+namespace {
+
+/// Writes a program in one of the formats into a buffer.
 class ProgramEmitter {
 public:
-  ProgramEmitter(OutputFormat format, const SourceValueNames &names,
-                 raw_ostream &text)
-      : format(format), names(names), text(text) {}
+  ProgramEmitter(MLIRContext *context, const EmissionOptions &options,
+                 const SourceValueNames &names, raw_ostream &text)
+      : context(context), options(options), names(names), operands(names),
+        text(text) {}
 
-  /// Emits every instruction nested in `program`, in program order. Reports
-  /// every instruction that cannot be emitted, not only the first; on
-  /// failure what was written to the text is incomplete and must be dropped.
   LogicalResult emit(Block &program) {
+    if (options.format == OutputFormat::Assembly &&
+        options.syntax == AssemblySyntax::Default)
+      return emitDefaultAssembly(program);
+    FailureOr<ProgramLayout> layout =
+        ProgramLayout::compute(context, program, options.layout, names);
+    if (failed(layout))
+      return failure();
+    switch (options.format) {
+    case OutputFormat::Assembly:
+      return emitStandardAssembly(*layout);
+    case OutputFormat::Binary:
+      return emitBinary(*layout);
+    case OutputFormat::Listing:
+      return emitListing(*layout);
+    case OutputFormat::Object:
+      return emitObject(*layout);
+    }
+    llvm_unreachable("unknown output format");
+  }
+
+private:
+  /// The instructions' own texts, one line each, and a `name:` line where a
+  /// label is placed; label operands are written by name, so nothing needs
+  /// an address.
+  LogicalResult emitDefaultAssembly(Block &program) {
     bool emittedAll = true;
+    SmallVector<Attribute, 3> constants;
     for (Operation &topLevel : program)
-      topLevel.walk<WalkOrder::PreOrder>([&](InstructionOpInterface instr) {
-        if (failed(emitInstruction(instr)))
+      topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
+        if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
+          if (auto label = placement.getPlacedLabel()) {
+            text << label.getName() << ":\n";
+            return;
+          }
+          placement.emitOpError() << "places a label that is not a constant";
           emittedAll = false;
+          return;
+        }
+        auto instruction = dyn_cast<InstructionOpInterface>(op);
+        if (!instruction)
+          return;
+        if (failed(operands.read(op, constants))) {
+          emittedAll = false;
+          return;
+        }
+        uint64_t start = text.tell();
+        instruction.printInstructionAssembly(text, constants);
+        // Emitters write nothing for operands they cannot encode; an empty
+        // line would silently shift every later instruction.
+        if (text.tell() == start) {
+          op->emitOpError() << "wrote no assembly text for its operands";
+          emittedAll = false;
+          return;
+        }
+        text << '\n';
       });
     return success(emittedAll);
   }
 
-private:
-  LogicalResult emitInstruction(InstructionOpInterface instruction) {
-    if (failed(collectOperandConstants(instruction)))
-      return failure();
-    if (format == OutputFormat::Binary &&
-        failed(checkHasMachineWord(instruction)))
-      return failure();
-
-    uint64_t start = text.tell();
-    if (format == OutputFormat::Assembly)
-      instruction.printInstructionAssembly(text, operandConstants);
-    else
-      instruction.printInstructionBinary(text, operandConstants);
-    // Emitters write nothing for operands they cannot encode; an empty line
-    // would silently shift every later instruction.
-    if (text.tell() == start)
-      return instruction->emitOpError()
-             << "wrote no "
-             << (format == OutputFormat::Assembly ? "assembly text"
-                                                  : "machine word")
-             << " for its operands";
-    text << '\n';
-    return success();
-  }
-
-  /// Fills `operandConstants` with the constant value of every operand, in
-  /// operand order, through MLIR's constant matching of the operand's
-  /// defining operation.
-  LogicalResult collectOperandConstants(InstructionOpInterface instruction) {
-    operandConstants.clear();
-    for (OpOperand &operand : instruction->getOpOperands()) {
-      Attribute constant = getConstantValue(operand.get());
-      if (!constant)
-        return emitOperandError(instruction, operand)
-               << " is not a constant; emission needs the value of every "
-                  "operand";
-      if (!isValueOfOperandType(constant, operand.get().getType()))
-        return emitOperandError(instruction, operand)
-               << " holds " << constant << ", which is not a value of type "
-               << operand.get().getType();
-      operandConstants.push_back(constant);
+  /// Binary text: the emitters write straight into the output, one word
+  /// per line.
+  LogicalResult emitBinary(const ProgramLayout &layout) {
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      uint64_t start = text.tell();
+      instruction.name.getInterface<InstructionOpInterface>()
+          ->printInstructionBinary(text, instruction.operands);
+      if (text.tell() == start)
+        return reportNoWord(instruction);
+      text << '\n';
     }
     return success();
   }
 
-  /// The constant value of `value`: the attribute of the host constant that
-  /// defines it, read directly since nearly every operand has one, or else
-  /// whatever MLIR's constant matching finds; null when there is none.
-  static Attribute getConstantValue(Value value) {
-    if (auto constant = value.getDefiningOp<vorlu::mavo::ConstantOp>())
-      return constant.getValue();
-    Attribute matched;
-    if (matchPattern(value, m_Constant(&matched)))
-      return matched;
-    return {};
+  LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
+    return instruction.source->emitOpError()
+           << "wrote no machine word for its operands";
   }
 
-  /// Binary emission needs a real instruction whose operands are all numbers.
-  LogicalResult checkHasMachineWord(InstructionOpInterface instruction) {
-    auto machine = dyn_cast<vorlu::mavotest::MachineInstructionOpInterface>(
-        instruction.getOperation());
-    if (machine && !machine.hasMachineWord())
-      return instruction->emitOpError()
-             << "has no machine encoding: load-address is a "
-                "pseudo-instruction that an assembler expands into auipc and "
-                "addi once the address is known; emit it as assembly text";
-    for (OpOperand &operand : instruction->getOpOperands())
-      if (auto label = dyn_cast<vorlu::mavo::LabelAttr>(
-              operandConstants[operand.getOperandNumber()]))
-        return emitOperandError(instruction, operand)
-               << " is the label \"" << label.getName()
-               << "\"; it must be resolved to an immediate before "
-                  "binary emission";
+  /// Visits labels and instructions in program order: each label before
+  /// the instruction at its address.
+  template <typename LabelFn, typename InstructionFn>
+  static LogicalResult walkInOrder(const ProgramLayout &layout, LabelFn onLabel,
+                                   InstructionFn onInstruction) {
+    ArrayRef<PlacedLabel> labels = layout.getLabels();
+    size_t nextLabel = 0;
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      for (; nextLabel < labels.size() &&
+             labels[nextLabel].address <= instruction.address;
+           ++nextLabel)
+        onLabel(labels[nextLabel]);
+      if (failed(onInstruction(instruction)))
+        return failure();
+    }
+    for (; nextLabel < labels.size(); ++nextLabel)
+      onLabel(labels[nextLabel]);
     return success();
   }
 
-  /// Starts an error at the instruction that names one of its operands by
-  /// position and, where the input text gave it one, by name.
-  InFlightDiagnostic emitOperandError(InstructionOpInterface instruction,
-                                      OpOperand &operand) {
-    InFlightDiagnostic diagnostic =
-        instruction->emitOpError() << "operand #" << operand.getOperandNumber();
-    std::string name = names.lookup(operand.get());
-    if (!name.empty())
-      diagnostic << " (" << name << ")";
-    return diagnostic;
+  /// A file that GNU as and llvm-mc assemble into the binary output's
+  /// words: no compressed instructions and no relaxation, so that every
+  /// instruction stays the one word written here.
+  LogicalResult emitStandardAssembly(const ProgramLayout &layout) {
+    text << "\t.option norvc\n\t.option norelax\n\t.text\n\t.p2align 2\n";
+    for (const PlacedLabel &label : layout.getLabels())
+      if (label.label.getName() == kEntryLabelName)
+        text << "\t.globl " << kEntryLabelName << "\n";
+    return walkInOrder(
+        layout,
+        [&](const PlacedLabel &label) {
+          text << label.label.getName() << ":\n";
+        },
+        [&](const LaidOutInstruction &instruction) {
+          // `%pcrel_lo(1b)` of the next instruction refers to this one.
+          if (instruction.reference == LabelReference::PcRelativeHigh &&
+              isLoadAddressHalf(instruction))
+            text << "1:";
+          text << '\t';
+          writeStandardAssembly(text, instruction);
+          text << '\n';
+          return success();
+        });
   }
 
-  OutputFormat format;
+  static bool isLoadAddressHalf(const LaidOutInstruction &instruction) {
+    return instruction.source->getName() != instruction.name;
+  }
+
+  /// What `objdump -d` shows: address, word and text per instruction, and
+  /// each label on a line of its own.
+  LogicalResult emitListing(const ProgramLayout &layout) {
+    return walkInOrder(
+        layout,
+        [&](const PlacedLabel &label) {
+          text << llvm::format_hex_no_prefix(label.address, 8) << " <"
+               << label.label.getName() << ">:\n";
+        },
+        [&](const LaidOutInstruction &instruction) {
+          std::optional<uint32_t> word = getMachineWord(instruction);
+          if (!word)
+            return reportNoWord(instruction);
+          text << llvm::format("%8x:\t", instruction.address)
+               << llvm::format_hex_no_prefix(*word, 8) << '\t';
+          writeStandardAssembly(text, instruction, /*forListing=*/true);
+          text << '\n';
+          return success();
+        });
+  }
+
+  LogicalResult emitObject(const ProgramLayout &layout) {
+    std::vector<uint32_t> words;
+    words.reserve(layout.getInstructions().size());
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return reportNoWord(instruction);
+      words.push_back(*word);
+    }
+    SmallVector<char, 0> object;
+    std::string error;
+    if (failed(writeObjectFile(layout, words, object, error))) {
+      Location location =
+          layout.getInstructions().empty()
+              ? Location(UnknownLoc::get(context))
+              : layout.getInstructions().front().source->getLoc();
+      return emitError(location) << "cannot write an object file: " << error;
+    }
+    text << StringRef(object.data(), object.size());
+    return success();
+  }
+
+  MLIRContext *context;
+  const EmissionOptions &options;
   const SourceValueNames &names;
+  OperandReader operands;
   raw_ostream &text;
-  /// Reused for every instruction, so that emission allocates nothing per
-  /// instruction once the list has room for the widest one.
-  SmallVector<Attribute, 3> operandConstants;
 };
 
 } // namespace
 
 LogicalResult vorlu::mavotest::program::emitProgram(
-    Block &program, const EmissionOptions &options,
+    MLIRContext *context, Block &program, const EmissionOptions &options,
     const SourceValueNames &names, raw_ostream &output) {
   // One buffered stream for the whole program: the emitters' many small
   // writes are copies into the buffer, not calls into the string.
@@ -191,7 +320,7 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   llvm::raw_string_ostream textStream(text);
   textStream.SetBuffered();
   LogicalResult emitted =
-      ProgramEmitter(options.format, names, textStream).emit(program);
+      ProgramEmitter(context, options, names, textStream).emit(program);
   textStream.flush();
   if (failed(emitted))
     return failure();
@@ -211,5 +340,5 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
-  return emitProgram(program, options, names, output);
+  return emitProgram(context, program, options, names, output);
 }

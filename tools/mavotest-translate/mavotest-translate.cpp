@@ -15,7 +15,9 @@
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/ToolUtilities.h"
+#include "llvm/MC/MCTargetOptionsCommandFlags.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
@@ -42,8 +44,34 @@ cl::opt<OutputFormat> outputFormat(
                           "write each instruction as a line of assembly text"),
                clEnumValN(OutputFormat::Binary, "emit-binary",
                           "write each instruction as its machine word in "
-                          "hexadecimal")),
+                          "hexadecimal"),
+               clEnumValN(OutputFormat::Listing, "emit-listing",
+                          "write each instruction's address, machine word "
+                          "and standard assembly text, and each label"),
+               clEnumValN(OutputFormat::Object, "emit-object",
+                          "write an ELF32 RISC-V relocatable object file")),
     cl::cat(translateCategory));
+
+cl::opt<AssemblySyntax> asmSyntax(
+    "asm-syntax", cl::desc("Syntax of --emit-assembly:"),
+    cl::init(AssemblySyntax::Default),
+    cl::values(clEnumValN(AssemblySyntax::Default, "default",
+                          "the instructions' own texts, labels by name"),
+               clEnumValN(AssemblySyntax::Standard, "standard",
+                          "a complete file that GNU as and llvm-mc assemble "
+                          "into the words of --emit-binary")),
+    cl::cat(translateCategory));
+
+cl::opt<uint64_t> textAddress(
+    "text-address",
+    cl::desc("Address of the first instruction (a multiple of 4; decimal or "
+             "0x hex)"),
+    cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
+
+// --fatal-warnings is LLVM's own MC option ("Treat warnings as errors"),
+// which libLLVM registers in every process that loads it; it is read here
+// and listed with the options of this tool.
+llvm::mc::RegisterMCTargetOptionsFlags mcOptions;
 
 // Testing aids, as in MLIR's own tools.
 cl::opt<std::string> inputSplitMarker(
@@ -80,6 +108,9 @@ cl::opt<SourceMgrDiagnosticVerifierHandler::Level> verifyDiagnostics(
 EmissionOptions getEmissionOptions() {
   EmissionOptions options;
   options.format = outputFormat;
+  options.syntax = asmSyntax;
+  options.layout.textAddress = textAddress;
+  options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
   return options;
 }
 
@@ -112,7 +143,16 @@ int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
+  if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
+    option->addCategory(translateCategory);
   cl::ParseCommandLineOptions(argc, argv, "mavotest test-program emitter\n");
+
+  if (!LayoutOptions::isValidTextAddress(textAddress)) {
+    llvm::errs() << argv[0]
+                 << ": --text-address=" << llvm::format_hex(textAddress, 10)
+                 << " is not a 32-bit address that is a multiple of 4\n";
+    return 1;
+  }
 
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =
@@ -129,9 +169,8 @@ int main(int argc, char **argv) {
   }
 
   // The output file is removed again unless every chunk succeeded.
-  if (failed(splitAndProcessBuffer(std::move(input), processChunk,
-                                   output->os(), inputSplitMarker,
-                                   outputSplitMarker)))
+  if (failed(splitAndProcessBuffer(std::move(input), processChunk, output->os(),
+                                   inputSplitMarker, outputSplitMarker)))
     return 1;
   output->keep();
   return 0;

@@ -29,4 +29,37 @@ def MAVO_ConstraintOp : MAVO_Op<"constraint"> {
   let assemblyFormat = "$condition attr-dict";
 }
 
+// A label operand: a value of `!mavo.label`, which the textual form does not
+// write.
+def MAVO_LabelOperand
+    : Type<CPred<"::llvm::isa<::vorlu::mavo::LabelType>($_self)">,
+           "a reference to a label", "::vorlu::mavo::LabelType">,
+      BuildableType<"::vorlu::mavo::LabelType::get($_builder.getContext())">;
+
+def MAVO_LabelOp : MAVO_Op<"label"> {
+  let summary = "places a label at the next instruction of a program";
+  let description = [{
+    `mavo.label %l` gives the label that `%l` holds (normally
+    `%l = mavo.constant #mavo.label<"loop">`) the address of the instruction
+    that follows it in program order; several labels may stand for the same
+    address. Instructions refer to the label through the same kind of value.
+
+    A label is placed at most once: the verifier reports a second placement of
+    the same name in a block, naming both places. (Placements in different
+    blocks of one program are caught when the program is laid out.)
+  }];
+  let arguments = (ins MAVO_LabelOperand:$label);
+  let assemblyFormat = "$label attr-dict";
+  let hasVerifier = 1;
+  let extraClassDeclaration = [{
+    /// The label placed, when its value is a constant; null otherwise.
+    ::vorlu::mavo::LabelAttr getPlacedLabel();
+
+    /// Reports that `again` places the label of `first` a second time.
+    static ::mlir::LogicalResult emitPlacedTwice(::mlir::Operation *again,
+                                                 ::mlir::Operation *first,
+                                                 ::vorlu::mavo::LabelAttr label);
+  }];
+}
+
 #endif // MAVO_OPS_TD

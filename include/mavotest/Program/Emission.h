@@ -1,4 +1,5 @@
-//===- Emission.h - a whole test program as text, words or an object -*- C++ -*-===//
+//===- Emission.h - a whole test program as text, words or an object -*- C++
+//-*-===//
 //
 // Turns a parsed program, a block of instruction operations with the host
 // constants that give their operands, into the test program itself. Each
@@ -11,10 +12,13 @@
 #ifndef MAVOTEST_PROGRAM_EMISSION_H
 #define MAVOTEST_PROGRAM_EMISSION_H
 
+#include "mavotest/Program/Layout.h"
+
 #include "mlir/Support/LLVM.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace llvm {
 class SourceMgr;
@@ -33,16 +37,50 @@ class SourceValueNames;
 
 /// What a program is emitted as.
 enum class OutputFormat {
-  /// One line of assembly text per instruction.
+  /// Assembly text: one line per instruction and per placed label.
   Assembly,
-  /// One line per instruction: its machine word in hexadecimal.
+  /// One line per machine instruction: its word in hexadecimal.
   Binary,
+  /// One line per machine instruction: address, word and standard assembly
+  /// text; labels on lines of their own.
+  Listing,
+  /// An ELF32 RISC-V relocatable object file.
+  Object,
+};
+
+/// The assembly text written for `OutputFormat::Assembly`.
+enum class AssemblySyntax {
+  /// The instructions' own texts as their emitters write them, with labels
+  /// by name; needs no layout.
+  Default,
+  /// A complete file that RISC-V assemblers read into exactly the words of
+  /// the binary output.
+  Standard,
 };
 
 /// How a program is emitted.
 struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
+  AssemblySyntax syntax = AssemblySyntax::Default;
+  /// Where the program is laid out, for every output but default-syntax
+  /// assembly.
+  LayoutOptions layout;
 };
+
+/// The machine word of a laid-out instruction, as its class's own binary
+/// emitter writes it; nothing when the emitter writes no word.
+std::optional<uint32_t> getMachineWord(const LaidOutInstruction &instruction);
+
+/// Writes the standard assembly text of a laid-out instruction, without
+/// newline: the class's own assembly text with its target written as
+/// assemblers read it (a label or relocation operator where the program
+/// named a label, `.+N` for a pc-relative immediate, the 20-bit field of an
+/// upper immediate). `%pcrel_lo` refers to the numeric local label `1` that
+/// the standard assembly file places at each `auipc` of an `la`; with
+/// `forListing` it names the loaded label instead.
+void writeStandardAssembly(llvm::raw_ostream &os,
+                           const LaidOutInstruction &instruction,
+                           bool forListing = false);
 
 /// Adds the dialects a program may contain to `registry`: the host and
 /// mavotest dialects and the builtin ones a program is wrapped in
@@ -50,9 +88,11 @@ struct EmissionOptions {
 void registerProgramDialects(mlir::DialectRegistry &registry);
 
 /// Emits every instruction nested in `program`, in program order, into
-/// `output`. Reports every instruction that cannot be emitted, not only the
-/// first, naming operands through `names`; on failure nothing is written.
-mlir::LogicalResult emitProgram(mlir::Block &program,
+/// `output` (laid out first, except for default-syntax assembly). Reports
+/// every instruction that cannot be emitted, not only the first, naming
+/// operands through `names`; on failure nothing is written.
+mlir::LogicalResult emitProgram(mlir::MLIRContext *context,
+                                mlir::Block &program,
                                 const EmissionOptions &options,
                                 const SourceValueNames &names,
                                 llvm::raw_ostream &output);

@@ -1,4 +1,5 @@
-//===- SourceValueNames.h - names of values as the input wrote them -*- C++ -*-===//
+//===- SourceValueNames.h - names of values as the input wrote them -*- C++
+//-*-===//
 //
 // Diagnostics about a program name an operand as its author wrote it
 // ("%base"), not only by position. The names are read back from the input

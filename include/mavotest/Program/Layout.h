@@ -1,0 +1,141 @@
+//===- Layout.h - addresses and resolved labels of a program ----*- C++ -*-===//
+//
+// Lays a program out in memory: every instruction gets an address, every
+// placed label the address of the instruction after it, and every label
+// operand becomes the immediate that the instruction's machine word holds.
+// The `la` pseudo-instruction becomes the two real instructions it stands
+// for. Every output that needs words or addresses (binary text, standard
+// assembly, listings, objects, execution) reads this one layout.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_PROGRAM_LAYOUT_H
+#define MAVOTEST_PROGRAM_LAYOUT_H
+
+#include "mavo/MAVOTypes.h"
+
+#include "mlir/IR/Attributes.h"
+#include "mlir/IR/OperationSupport.h"
+#include "mlir/Support/LLVM.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace mlir {
+class Block;
+class MLIRContext;
+class Operation;
+} // namespace mlir
+
+namespace vorlu::mavotest::program {
+
+class SourceValueNames;
+
+/// How the last operand of a laid-out instruction was computed from the
+/// label it named; what an assembler's relocation operator would write.
+enum class LabelReference {
+  /// The operand is the program's own value, not a label.
+  None,
+  /// A branch or jump offset: label address minus instruction address.
+  PcRelative,
+  /// `%pcrel_hi(label)`: upper 20 bits of the distance, rounded so that the
+  /// low part fits a signed 12-bit immediate.
+  PcRelativeHigh,
+  /// `%pcrel_lo`: the low 12 bits of the distance from the `auipc` just
+  /// before this instruction (the first half of an `la`).
+  PcRelativeLow,
+  /// `%hi(label)`: upper 20 bits of the label's address, rounded likewise.
+  AbsoluteHigh,
+};
+
+/// One machine instruction of a laid-out program, in program order.
+struct LaidOutInstruction {
+  /// The address of its word.
+  uint32_t address;
+  /// The operation class whose static emitters write it: the instruction's
+  /// own, or for `la` the `auipc`/`lui` and `addi` it expands into.
+  mlir::RegisteredOperationName name;
+  /// The operation of the program it comes from (the `la` for both halves
+  /// of its expansion).
+  mlir::Operation *source;
+  /// One constant attribute per operand of `name`, in operand order: the
+  /// operands' own constants, with a label resolved into the immediate of
+  /// the operand's width.
+  llvm::SmallVector<mlir::Attribute, 3> operands;
+  /// The label the last operand was resolved from, or null.
+  vorlu::mavo::LabelAttr label;
+  /// How the last operand was computed from `label`.
+  LabelReference reference = LabelReference::None;
+};
+
+/// The label that marks a program's entry, as linkers expect it: global in
+/// standard assembly and objects, where every other label is local.
+inline constexpr llvm::StringLiteral kEntryLabelName = "_start";
+
+/// A label placed in the program.
+struct PlacedLabel {
+  vorlu::mavo::LabelAttr label;
+  /// The address of the next instruction (the program's end address when
+  /// no instruction follows).
+  uint32_t address;
+  /// The `mavo.label` operation that placed it.
+  mlir::Operation *placement;
+};
+
+/// How a program is laid out.
+struct LayoutOptions {
+  /// The address of the first instruction; a multiple of 4.
+  uint64_t textAddress = 0;
+  /// Report what the words cannot hold (an odd branch offset, low bits of an
+  /// upper immediate) as errors rather than warnings.
+  bool fatalWarnings = false;
+
+  /// Whether `address` can start a program: a 32-bit address that is a
+  /// multiple of 4.
+  static bool isValidTextAddress(uint64_t address) {
+    return address % 4 == 0 && address <= UINT32_MAX;
+  }
+};
+
+/// A program laid out from `LayoutOptions::textAddress` on, 4 bytes per
+/// instruction (8 for `la`).
+class ProgramLayout {
+public:
+  /// Lays out every instruction and label nested in `program`, in program
+  /// order (a pre-order walk). Reports, at the instruction, every one that
+  /// cannot be laid out (an operand that is not a constant of its type, a
+  /// label that is never placed or out of reach, an instruction without a
+  /// machine word), and every label placed twice; `names` names operands as
+  /// the input wrote them. Fails when anything was reported as an error.
+  static mlir::FailureOr<ProgramLayout> compute(mlir::MLIRContext *context,
+                                                mlir::Block &program,
+                                                const LayoutOptions &options,
+                                                const SourceValueNames &names);
+
+  /// The machine instructions, in program order, `la` expanded.
+  llvm::ArrayRef<LaidOutInstruction> getInstructions() const {
+    return instructions;
+  }
+  /// The placed labels, in program order.
+  llvm::ArrayRef<PlacedLabel> getLabels() const { return labels; }
+  /// The address of the first instruction.
+  uint32_t getStartAddress() const { return startAddress; }
+  /// The address after the last instruction.
+  uint64_t getEndAddress() const {
+    return startAddress + 4 * uint64_t(instructions.size());
+  }
+
+private:
+  ProgramLayout() = default;
+
+  std::vector<LaidOutInstruction> instructions;
+  std::vector<PlacedLabel> labels;
+  uint32_t startAddress = 0;
+};
+
+} // namespace vorlu::mavotest::program
+
+#endif // MAVOTEST_PROGRAM_LAYOUT_H

@@ -1,0 +1,400 @@
+//===- Layout.cpp - addresses and resolved labels of a program ------------===//
+//
+// Two passes over the program. The first gives every instruction its
+// address (the bytes its record says it takes) and every placed label the
+// address of the next instruction. The second reads every instruction's
+// operand constants and turns a label operand into the immediate its word
+// holds, as the instruction's label fixup says; `la` becomes the two real
+// instructions it stands for. Words are never built here: the layout only
+// hands each instruction class the immediates its own emitter encodes.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/Program/Layout.h"
+
+#include "Operands.h"
+
+#include "mavotest/MAVOTestOps.h"
+#include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/SourceValueNames.h"
+
+#include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
+
+#include "mlir/IR/Block.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Format.h"
+
+using namespace mlir;
+using namespace vorlu::mavotest;
+using namespace vorlu::mavotest::program;
+using vorlu::mavo::ImmediateAttr;
+using vorlu::mavo::LabelAttr;
+
+namespace {
+
+/// The facts of one instruction class that layout needs, read once per
+/// class through its MachineInstructionOpInterface.
+struct InstructionFacts {
+  /// False for an instruction operation that is not an instruction of
+  /// this target.
+  bool isMachineInstruction = false;
+  unsigned sizeInBytes = 4;
+  bool hasMachineWord = false;
+  LabelFixup fixup = LabelFixup::None;
+  InstructionFormat format = InstructionFormat::Pseudo;
+};
+
+/// The reach of a pc-relative offset of `width` bits whose bit 0 is not
+/// encoded: an even number from -2^(width-1) to 2^(width-1) - 2.
+struct OffsetRange {
+  unsigned width;
+  const char *what;
+
+  int64_t lowest() const { return -(int64_t(1) << (width - 1)); }
+  int64_t highest() const { return (int64_t(1) << (width - 1)) - 2; }
+};
+
+/// %hi and %pcrel_hi: the upper 20 bits of `value`, rounded so that the
+/// lower 12 bits, read as a signed immediate, add back to `value`.
+uint32_t upperPart(int64_t value) {
+  return uint32_t((uint64_t(value) + 0x800) >> 12) & 0xFFFFF;
+}
+
+/// `value` as "0x" and `digits` hexadecimal digits, for diagnostics.
+std::string hex(uint64_t value, unsigned digits = 8) {
+  std::string text;
+  llvm::raw_string_ostream(text) << llvm::format_hex(value, digits + 2);
+  return text;
+}
+
+/// %lo and %pcrel_lo: the lower 12 bits of `value`, as a 12-bit pattern.
+uint32_t lowerPart(int64_t value) { return uint32_t(value) & 0xFFF; }
+
+class LayoutBuilder {
+public:
+  LayoutBuilder(const LayoutOptions &options, const SourceValueNames &names,
+                std::vector<LaidOutInstruction> &instructions,
+                std::vector<PlacedLabel> &labels)
+      : options(options), operands(names), instructions(instructions),
+        labels(labels) {}
+
+  LogicalResult run(Block &program, MLIRContext *context);
+
+private:
+  struct Placed {
+    Operation *op;
+    uint64_t address;
+  };
+
+  const InstructionFacts &getFacts(Operation *op);
+  LogicalResult placeAll(Block &program);
+  LogicalResult layOut(Operation *op, uint64_t address);
+  LogicalResult resolveOffset(Operation *op, OpOperand &operand,
+                              LabelAttr label, int64_t distance,
+                              OffsetRange range, LaidOutInstruction &out);
+  LogicalResult expandLoadAddress(Operation *op, uint64_t address,
+                                  ArrayRef<Attribute> constants);
+  LogicalResult checkWordHoldsImmediate(Operation *op,
+                                        const InstructionFacts &facts,
+                                        ArrayRef<Attribute> constants);
+  InFlightDiagnostic emitLabelError(Operation *op, OpOperand &operand,
+                                    LabelAttr label);
+  std::optional<uint64_t> findLabel(LabelAttr label) const;
+  ImmediateAttr immediate(unsigned width, int64_t value) const {
+    return ImmediateAttr::get(context, APInt(width, uint64_t(value)));
+  }
+
+  const LayoutOptions &options;
+  OperandReader operands;
+  std::vector<LaidOutInstruction> &instructions;
+  std::vector<PlacedLabel> &labels;
+  MLIRContext *context = nullptr;
+
+  /// Instructions in program order with their addresses.
+  std::vector<Placed> placed;
+  /// Each placed label's position in `labels`.
+  llvm::DenseMap<LabelAttr, size_t> labelPositions;
+  llvm::DenseMap<OperationName, InstructionFacts> factsByName;
+  /// The classes `la` expands into.
+  std::optional<RegisteredOperationName> auipcName, luiName, addiName;
+  SmallVector<Attribute, 3> constants;
+};
+
+const InstructionFacts &LayoutBuilder::getFacts(Operation *op) {
+  auto [it, inserted] = factsByName.try_emplace(op->getName());
+  if (inserted) {
+    if (auto machine = dyn_cast<MachineInstructionOpInterface>(op)) {
+      InstructionFacts &facts = it->second;
+      facts.isMachineInstruction = true;
+      facts.sizeInBytes = machine.getSizeInBytes();
+      facts.hasMachineWord = machine.hasMachineWord();
+      facts.fixup = machine.getLabelFixup();
+      facts.format = machine.getFormat();
+    }
+  }
+  return it->second;
+}
+
+LogicalResult LayoutBuilder::run(Block &program, MLIRContext *ctx) {
+  context = ctx;
+  auipcName = RegisteredOperationName::lookup(AUIPC::getOperationName(), ctx);
+  luiName = RegisteredOperationName::lookup(LUI::getOperationName(), ctx);
+  addiName = RegisteredOperationName::lookup(ADDI::getOperationName(), ctx);
+  if (failed(placeAll(program)))
+    return failure();
+
+  bool laidOutAll = true;
+  instructions.reserve(placed.size());
+  for (const Placed &instruction : placed)
+    if (failed(layOut(instruction.op, instruction.address)))
+      laidOutAll = false;
+  return success(laidOutAll);
+}
+
+LogicalResult LayoutBuilder::placeAll(Block &program) {
+  if (!LayoutOptions::isValidTextAddress(options.textAddress)) {
+    return emitError(UnknownLoc::get(context))
+           << "text address " << hex(options.textAddress)
+           << " is not a 32-bit address that is a multiple of 4";
+  }
+  uint64_t address = options.textAddress;
+  const uint64_t end = uint64_t(1) << 32;
+  // Labels placed since the last instruction stand for the next one.
+  size_t firstPending = 0;
+  auto settlePending = [&] {
+    for (; firstPending < labels.size(); ++firstPending)
+      labels[firstPending].address = uint32_t(address);
+  };
+  bool placedAll = true;
+  for (Operation &topLevel : program)
+    topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
+      if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
+        LabelAttr label = placement.getPlacedLabel();
+        if (!label) {
+          placement.emitOpError()
+              << "places a label that is not a constant; layout needs its "
+                 "name";
+          placedAll = false;
+          return;
+        }
+        auto [known, inserted] =
+            labelPositions.try_emplace(label, labels.size());
+        if (!inserted) {
+          (void)vorlu::mavo::LabelOp::emitPlacedTwice(
+              op, labels[known->second].placement, label);
+          placedAll = false;
+          return;
+        }
+        labels.push_back({label, 0, op});
+        return;
+      }
+      if (!isa<vorlu::mavo::InstructionOpInterface>(op))
+        return;
+      if (address >= end) {
+        op->emitOpError() << "does not fit below address 0x100000000: the "
+                             "program starts at "
+                          << hex(options.textAddress);
+        placedAll = false;
+        return;
+      }
+      settlePending();
+      placed.push_back({op, address});
+      address += getFacts(op).sizeInBytes;
+    });
+  // Labels after the last instruction stand for the end of the program; an
+  // end at 2^32 itself has no 32-bit address.
+  if (firstPending < labels.size() && address >= end) {
+    labels[firstPending].placement->emitOpError()
+        << "places a label at 0x100000000, past the 32-bit address space";
+    placedAll = false;
+  }
+  settlePending();
+  return success(placedAll);
+}
+
+std::optional<uint64_t> LayoutBuilder::findLabel(LabelAttr label) const {
+  auto it = labelPositions.find(label);
+  if (it == labelPositions.end())
+    return std::nullopt;
+  return labels[it->second].address;
+}
+
+InFlightDiagnostic LayoutBuilder::emitLabelError(Operation *op,
+                                                 OpOperand &operand,
+                                                 LabelAttr label) {
+  return operands.emitOperandDiagnostic(op, operand)
+         << " is the label \"" << label.getName() << "\"";
+}
+
+LogicalResult LayoutBuilder::layOut(Operation *op, uint64_t address) {
+  const InstructionFacts &facts = getFacts(op);
+  if (!facts.isMachineInstruction)
+    return op->emitOpError() << "is not an instruction of this target; it "
+                                "has no machine word or size";
+  if (failed(operands.read(op, constants)))
+    return failure();
+  if (facts.fixup == LabelFixup::LoadAddress)
+    return expandLoadAddress(op, address, constants);
+  if (!facts.hasMachineWord)
+    return op->emitOpError() << "has no machine encoding";
+
+  LaidOutInstruction out{uint32_t(address),
+                         *op->getRegisteredInfo(),
+                         op,
+                         SmallVector<Attribute, 3>(constants),
+                         {},
+                         LabelReference::None};
+  auto label =
+      constants.empty() ? LabelAttr() : dyn_cast<LabelAttr>(constants.back());
+  if (!label) {
+    if (failed(checkWordHoldsImmediate(op, facts, constants)))
+      return failure();
+    instructions.push_back(std::move(out));
+    return success();
+  }
+
+  OpOperand &operand = op->getOpOperands().back();
+  std::optional<uint64_t> target = findLabel(label);
+  if (!target)
+    return emitLabelError(op, operand, label)
+           << ", which is never placed in the program";
+  int64_t distance = int64_t(*target) - int64_t(address);
+  out.label = label;
+  switch (facts.fixup) {
+  case LabelFixup::BranchOffset:
+    if (failed(
+            resolveOffset(op, operand, label, distance, {13, "a branch"}, out)))
+      return failure();
+    break;
+  case LabelFixup::JumpOffset:
+    if (failed(
+            resolveOffset(op, operand, label, distance, {21, "a jump"}, out)))
+      return failure();
+    break;
+  case LabelFixup::PcRelativeHigh:
+    out.operands.back() = immediate(32, int64_t(upperPart(distance)) << 12);
+    out.reference = LabelReference::PcRelativeHigh;
+    break;
+  case LabelFixup::AbsoluteHigh:
+    out.operands.back() = immediate(32, int64_t(upperPart(*target)) << 12);
+    out.reference = LabelReference::AbsoluteHigh;
+    break;
+  case LabelFixup::None:
+  case LabelFixup::LoadAddress:
+    return emitLabelError(op, operand, label)
+           << ", but the instruction has no way to resolve a label";
+  }
+  instructions.push_back(std::move(out));
+  return success();
+}
+
+LogicalResult LayoutBuilder::resolveOffset(Operation *op, OpOperand &operand,
+                                           LabelAttr label, int64_t distance,
+                                           OffsetRange range,
+                                           LaidOutInstruction &out) {
+  if (distance % 2 != 0)
+    return emitLabelError(op, operand, label)
+           << " at the odd distance of " << distance << " bytes; " << range.what
+           << " reaches even offsets only";
+  if (distance < range.lowest() || distance > range.highest())
+    return emitLabelError(op, operand, label)
+           << " at a distance of " << distance << " bytes; " << range.what
+           << " reaches " << range.lowest() << " to " << range.highest()
+           << " bytes";
+  out.operands.back() = immediate(range.width, distance);
+  out.reference = LabelReference::PcRelative;
+  return success();
+}
+
+// `la rd, label` is `auipc rd, %pcrel_hi(label)` and
+// `addi rd, rd, %pcrel_lo(label)`, position independent; `la rd, address`
+// is `lui rd, %hi(address)` and `addi rd, rd, %lo(address)`.
+LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
+                                               ArrayRef<Attribute> constants) {
+  OpOperand &operand = op->getOpOperands().back();
+  if (isa<vorlu::mavo::MemoryType>(operand.get().getType()))
+    return operands.emitOperandDiagnostic(op, operand)
+           << " is a memory, which the program does not place; only a label "
+              "or a number has an address to load";
+  if (!auipcName || !luiName || !addiName)
+    return op->emitOpError() << "expands into auipc, lui and addi, which are "
+                                "not registered";
+  Attribute rd = constants.front();
+  LaidOutInstruction high{uint32_t(address), *auipcName, op,
+                          {rd, {}},          {},         LabelReference::None};
+  LaidOutInstruction low{uint32_t(address + 4), *addiName, op, {rd, rd, {}}, {},
+                         LabelReference::None};
+  int64_t value;
+  if (auto label = dyn_cast<LabelAttr>(constants.back())) {
+    std::optional<uint64_t> target = findLabel(label);
+    if (!target)
+      return emitLabelError(op, operand, label)
+             << ", which is never placed in the program";
+    value = int64_t(*target) - int64_t(address);
+    high.label = low.label = label;
+    high.reference = LabelReference::PcRelativeHigh;
+    low.reference = LabelReference::PcRelativeLow;
+  } else {
+    value = cast<ImmediateAttr>(constants.back()).getValue().getZExtValue();
+    high.name = *luiName;
+  }
+  high.operands[1] = immediate(32, int64_t(upperPart(value)) << 12);
+  low.operands[2] = immediate(12, lowerPart(value));
+  instructions.push_back(std::move(high));
+  instructions.push_back(std::move(low));
+  return success();
+}
+
+// A B- or J-type word drops bit 0 of the offset, a U-type word the low 12
+// bits of the value: what the program says there is lost.
+LogicalResult
+LayoutBuilder::checkWordHoldsImmediate(Operation *op,
+                                       const InstructionFacts &facts,
+                                       ArrayRef<Attribute> constants) {
+  uint64_t droppedBits;
+  switch (facts.format) {
+  case InstructionFormat::B:
+  case InstructionFormat::J:
+    droppedBits = 0x1;
+    break;
+  case InstructionFormat::U:
+    droppedBits = 0xFFF;
+    break;
+  default:
+    return success();
+  }
+  auto value = dyn_cast<ImmediateAttr>(constants.back());
+  if (!value || (value.getValue().getZExtValue() & droppedBits) == 0)
+    return success();
+  const APInt &bits = value.getValue();
+  uint64_t held = bits.getZExtValue() & ~droppedBits;
+  auto severity = options.fatalWarnings ? DiagnosticSeverity::Error
+                                        : DiagnosticSeverity::Warning;
+  InFlightDiagnostic diagnostic =
+      operands.emitOperandDiagnostic(op, op->getOpOperands().back(), severity);
+  if (droppedBits == 0x1)
+    diagnostic << " is the odd offset " << bits.getSExtValue()
+               << "; the machine word holds "
+               << APInt(bits.getBitWidth(), held).getSExtValue();
+  else
+    diagnostic << " is " << hex(bits.getZExtValue())
+               << ", whose low 12 bits the machine word does not hold; it "
+                  "holds "
+               << hex(held);
+  return success(!options.fatalWarnings);
+}
+
+} // namespace
+
+FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,
+                                                Block &program,
+                                                const LayoutOptions &options,
+                                                const SourceValueNames &names) {
+  ProgramLayout layout;
+  layout.startAddress = uint32_t(options.textAddress);
+  LayoutBuilder builder(options, names, layout.instructions, layout.labels);
+  if (failed(builder.run(program, context)))
+    return failure();
+  return layout;
+}

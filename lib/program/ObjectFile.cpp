@@ -1,0 +1,155 @@
+//===- ObjectFile.cpp - a laid-out program as an ELF object ---------------===//
+//
+// The object is written by LLVM's MC layer for the riscv32 triple: its ELF
+// object writer lays out the file, its RISC-V target streamer sets the ELF
+// header's flags for the ABI (ilp32: soft float, no compressed
+// instructions). The words themselves are ours, emitted as data into
+// `.text` as instructions whose encoder only copies them, so that the
+// object marks them as code (the `$x` mapping symbol) and disassemblers
+// show them as instructions; LLVM's own instruction encoder is not used.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/Program/ObjectFile.h"
+
+#include "mavotest/Program/Layout.h"
+
+#include "llvm/MC/MCAsmBackend.h"
+#include "llvm/MC/MCAsmInfo.h"
+#include "llvm/MC/MCCodeEmitter.h"
+#include "llvm/MC/MCContext.h"
+#include "llvm/MC/MCExpr.h"
+#include "llvm/MC/MCInst.h"
+#include "llvm/MC/MCObjectFileInfo.h"
+#include "llvm/MC/MCObjectWriter.h"
+#include "llvm/MC/MCRegisterInfo.h"
+#include "llvm/MC/MCSection.h"
+#include "llvm/MC/MCStreamer.h"
+#include "llvm/MC/MCSubtargetInfo.h"
+#include "llvm/MC/MCSymbol.h"
+#include "llvm/MC/MCTargetOptions.h"
+#include "llvm/MC/TargetRegistry.h"
+#include "llvm/Support/EndianStream.h"
+#include "llvm/Support/raw_ostream.h"
+#include "llvm/TargetParser/Triple.h"
+
+#include <mutex>
+
+using namespace mlir;
+using namespace vorlu::mavotest::program;
+
+extern "C" void LLVMInitializeRISCVTargetInfo();
+extern "C" void LLVMInitializeRISCVTargetMC();
+
+/// Registers LLVM's RISC-V target description (not its code generator)
+/// once per process.
+static void initializeRISCVTarget() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    LLVMInitializeRISCVTargetInfo();
+    LLVMInitializeRISCVTargetMC();
+  });
+}
+
+namespace {
+
+/// Encodes an instruction whose one operand is its finished machine word.
+class WordEncoder : public llvm::MCCodeEmitter {
+public:
+  void encodeInstruction(const llvm::MCInst &instruction,
+                         llvm::SmallVectorImpl<char> &bytes,
+                         llvm::SmallVectorImpl<llvm::MCFixup> &,
+                         const llvm::MCSubtargetInfo &) const override {
+    llvm::support::endian::write<uint32_t>(
+        bytes, uint32_t(instruction.getOperand(0).getImm()),
+        llvm::endianness::little);
+  }
+};
+
+} // namespace
+
+LogicalResult vorlu::mavotest::program::writeObjectFile(
+    const ProgramLayout &layout, llvm::ArrayRef<uint32_t> words,
+    llvm::SmallVectorImpl<char> &object, std::string &error) {
+  initializeRISCVTarget();
+  llvm::Triple triple("riscv32-unknown-elf");
+  const llvm::Target *target =
+      llvm::TargetRegistry::lookupTarget(triple, error);
+  if (!target)
+    return failure();
+
+  llvm::MCTargetOptions targetOptions;
+  targetOptions.ABIName = "ilp32";
+  std::unique_ptr<llvm::MCRegisterInfo> registerInfo(
+      target->createMCRegInfo(triple));
+  std::unique_ptr<llvm::MCAsmInfo> asmInfo(
+      target->createMCAsmInfo(*registerInfo, triple, targetOptions));
+  // RV32I without compressed instructions or linker relaxation: the words
+  // stay where they are.
+  std::unique_ptr<llvm::MCSubtargetInfo> subtargetInfo(
+      target->createMCSubtargetInfo(triple, "generic-rv32", "-c,-relax"));
+  if (!registerInfo || !asmInfo || !subtargetInfo) {
+    error = "LLVM's RISC-V target description is incomplete";
+    return failure();
+  }
+  llvm::MCContext context(triple, asmInfo.get(), registerInfo.get(),
+                          subtargetInfo.get(), nullptr, &targetOptions);
+  std::unique_ptr<llvm::MCObjectFileInfo> fileInfo(
+      target->createMCObjectFileInfo(context, /*PIC=*/false));
+  context.setObjectFileInfo(fileInfo.get());
+
+  std::unique_ptr<llvm::MCAsmBackend> backend(
+      target->createMCAsmBackend(*subtargetInfo, *registerInfo, targetOptions));
+  if (!backend) {
+    error = "LLVM's RISC-V target cannot write objects";
+    return failure();
+  }
+  llvm::raw_svector_ostream os(object);
+  std::unique_ptr<llvm::MCObjectWriter> writer =
+      backend->createObjectWriter(os);
+  std::unique_ptr<llvm::MCStreamer> streamer(target->createMCObjectStreamer(
+      triple, context, std::move(backend), std::move(writer),
+      std::make_unique<WordEncoder>(), *subtargetInfo));
+  streamer->initSections(/*NoExecStack=*/false, *subtargetInfo);
+  llvm::MCSection *text = fileInfo->getTextSection();
+  streamer->switchSection(text);
+  text->setAlignment(llvm::Align(4));
+
+  // Labels are symbols at their offsets in .text; each is defined where the
+  // word at its address is emitted.
+  llvm::ArrayRef<PlacedLabel> labels = layout.getLabels();
+  llvm::ArrayRef<LaidOutInstruction> instructions = layout.getInstructions();
+  uint32_t start = layout.getStartAddress();
+  size_t nextLabel = 0;
+  auto defineLabelsUpTo = [&](uint64_t address) {
+    for (; nextLabel < labels.size() && labels[nextLabel].address <= address;
+         ++nextLabel) {
+      llvm::MCSymbol *symbol =
+          context.getOrCreateSymbol(labels[nextLabel].label.getName());
+      streamer->emitSymbolAttribute(symbol, llvm::MCSA_ELF_TypeNoType);
+      if (labels[nextLabel].label.getName() == kEntryLabelName)
+        streamer->emitSymbolAttribute(symbol, llvm::MCSA_Global);
+      streamer->emitLabel(symbol);
+    }
+  };
+  for (size_t i = 0; i < instructions.size(); ++i) {
+    const LaidOutInstruction &instruction = instructions[i];
+    defineLabelsUpTo(instruction.address);
+    // `lui rd, %hi(label)` holds the label's address at this layout's start
+    // address; the relocation lets a linker place it anywhere else.
+    if (instruction.reference == LabelReference::AbsoluteHigh)
+      streamer->emitRelocDirective(
+          *llvm::MCConstantExpr::create(instruction.address - start, context),
+          "R_RISCV_HI20",
+          llvm::MCSymbolRefExpr::create(
+              context.getOrCreateSymbol(instruction.label.getName()), context));
+    // Opcode 0 is no RISC-V instruction, so nothing treats it as one that
+    // could be relaxed.
+    llvm::MCInst word;
+    word.addOperand(llvm::MCOperand::createImm(words[i]));
+    streamer->emitInstruction(word, *subtargetInfo);
+  }
+  defineLabelsUpTo(UINT64_MAX);
+  streamer->finish();
+  return success();
+}

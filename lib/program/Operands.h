@@ -1,0 +1,51 @@
+//===- Operands.h - the constant values of an instruction's operands -*- C++
+//-*-===//
+//
+// The emitters take one constant attribute per operand. These helpers find
+// them (the host constant that defines each operand, or whatever MLIR's
+// constant matching finds) and start diagnostics that name an operand as
+// the input wrote it.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_LIB_PROGRAM_OPERANDS_H
+#define MAVOTEST_LIB_PROGRAM_OPERANDS_H
+
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Operation.h"
+#include "llvm/ADT/SmallVector.h"
+
+namespace vorlu::mavotest::program {
+
+class SourceValueNames;
+
+/// The constant value of `value`, or null when it has none.
+mlir::Attribute getConstantValue(mlir::Value value);
+
+/// Reads and checks the operands of instructions.
+class OperandReader {
+public:
+  explicit OperandReader(const SourceValueNames &names) : names(names) {}
+
+  /// Fills `constants` with the constant value of every operand of
+  /// `instruction`, in operand order. Reports the first operand that is not
+  /// a constant, or whose constant is not a value of its type.
+  mlir::LogicalResult
+  read(mlir::Operation *instruction,
+       llvm::SmallVectorImpl<mlir::Attribute> &constants) const;
+
+  /// Starts a diagnostic of `severity` at the instruction, in the form of an
+  /// operation error ("'name' op operand #N (%name)"), naming the operand by
+  /// position and, where the input text gave it one, by name.
+  mlir::InFlightDiagnostic
+  emitOperandDiagnostic(mlir::Operation *instruction, mlir::OpOperand &operand,
+                        mlir::DiagnosticSeverity severity =
+                            mlir::DiagnosticSeverity::Error) const;
+
+private:
+  const SourceValueNames &names;
+};
+
+} // namespace vorlu::mavotest::program
+
+#endif // MAVOTEST_LIB_PROGRAM_OPERANDS_H
