@@ -1,5 +1,5 @@
-# Quick start: `make demo` runs the main job, `make check` runs every test.
-# Both install what is missing first.
+# Quick start: `make` builds, `make demo` runs the main job, `make check`
+# runs every test. Each installs what is missing first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 SANITIZE ?= 0
@@ -9,13 +9,16 @@ FUZZ_BUILD ?= build-fuzz
 # Only the fuzz build needs clang and its sanitizer and libFuzzer runtimes.
 FUZZ_DEPS := clang-22 libclang-rt-22-dev
 VALGRIND_DEPS := valgrind
+PREFIX ?= /usr/local
 
 ifeq ($(SANITIZE),1)
 BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: deps configure build demo check check-valgrind fuzz bench clean
+.PHONY: all deps configure build docs install demo check check-valgrind fuzz bench clean
+
+all: build
 
 deps:
 	@scripts/install-deps.sh
@@ -27,6 +30,15 @@ configure: deps $(BUILD)/build.ninja
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The reference of both dialects, from their ODS records, in $(BUILD)/docs/.
+docs: configure
+	cmake --build $(BUILD) --target mavotest-docs
+
+# Headers, libraries, tools, plugin, docs and the CMake and pkg-config
+# packages into PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 demo: build
 	@scripts/demo.sh $(BUILD)

@@ -16,6 +16,7 @@ llvm_config.use_default_substitutions()
 bin_dir = os.path.join(config.mavotest_obj_root, "bin")
 lib_dir = os.path.join(config.mavotest_obj_root, "lib")
 config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
+config.substitutions.append(("%mavotest_obj", config.mavotest_obj_root))
 config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
 stock_mlir_opt = os.path.join(config.llvm_tools_dir, "mlir-opt")
 # A sanitized build instruments our code but not libMLIR.so: LLVM's allocator

@@ -2,6 +2,7 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavotest/MAVOTestDialect.h"
+#include "mavotest/ToolSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
@@ -10,7 +11,16 @@
 #include "mlir/Transforms/Passes.h"
 
 int main(int argc, char **argv) {
-  mlir::registerTransformsPasses();
+  vorlu::mavotest::initToolCommandLine();
+  // The passes that act on programs of straight-line instructions and
+  // constants; the loop, memory and aggregate passes of MLIR have nothing to
+  // do on them and would only lengthen --help.
+  mlir::registerCanonicalizerPass();
+  mlir::registerCSEPass();
+  mlir::registerSCCPPass();
+  mlir::registerSymbolDCEPass();
+  mlir::registerStripDebugInfoPass();
+  mlir::registerPrintOpStatsPass();
 
   mlir::DialectRegistry registry;
   registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,

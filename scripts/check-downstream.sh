@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Uses the built library as a project outside this repository would, in the
+# three ways the README documents, and compares what the programs of
+# examples/downstream print with examples/downstream/expected/:
+#   1. `cmake --install` into a fresh prefix, then examples/downstream's own
+#      CMakeLists.txt with find_package(MAVOTest CONFIG REQUIRED);
+#   2. the same programs compiled by hand against that prefix with the
+#      pkg-config files' flags;
+#   3. this checkout added with add_subdirectory, linking the alias targets.
+# Usage: check-downstream.sh BUILD_DIR [extra compiler and linker flags]
+set -euo pipefail
+build=$(cd "$1" && pwd)
+shift
+flags="$*"
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+example="$source_dir/examples/downstream"
+work=$(mktemp -d "${TMPDIR:-/tmp}/mavotest-downstream.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+jobs=${DOWNSTREAM_JOBS:-4}
+
+step() { echo "downstream: $*"; }
+quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log"; return 1; }; }
+compare() {  # folder holding downstream and downstream-c
+  for program in downstream downstream-c; do
+    "$1/$program" > "$work/out.txt"
+    diff -u "$example/expected/$program.txt" "$work/out.txt"
+  done
+}
+build_project() {  # source folder, build folder, extra configure arguments
+  local source=$1 binary=$2
+  shift 2
+  quiet cmake -S "$source" -B "$binary" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" "$@"
+  # Neither the package nor our CMakeLists may make a user's configure warn.
+  if grep -q "CMake Warning" "$work/log"; then cat "$work/log"; return 1; fi
+  quiet cmake --build "$binary" -j "$jobs"
+  compare "$binary"
+}
+
+prefix="$work/prefix"
+step "install into a temporary prefix"
+quiet cmake --install "$build" --prefix "$prefix"
+
+step "configure, build and run examples/downstream against it"
+build_project "$example" "$work/installed" -DCMAKE_PREFIX_PATH="$prefix"
+
+step "compile and link them with the pkg-config files"
+export PKG_CONFIG_PATH="$prefix/lib/pkgconfig"
+# shellcheck disable=SC2046,SC2086
+c++ $flags "$example/main.cpp" -o "$work/downstream" \
+  $(pkg-config --cflags --libs mavotest)
+# shellcheck disable=SC2046,SC2086
+cc $flags "$example/main.c" -o "$work/downstream-c" \
+  $(pkg-config --cflags --libs mavotest-capi)
+compare "$work"
+
+step "build them with this checkout added by add_subdirectory"
+build_project "$source_dir/test/downstream" "$work/subdirectory" \
+  -DMAVOTEST_SOURCE_DIR="$source_dir"
+step "all outputs as expected"
