@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The main job: emits the sample test program as assembly text, and its laid-
-# out twin as machine words beside their assembly, through mavotest-translate.
+# out twin as machine words beside their assembly, through mavotest-translate;
+# then takes a complete program all the way: its listing, an object file of
+# ours and one GNU as assembles from our standard assembly, both linked and
+# run under qemu-riscv32, with their exit codes.
 set -euo pipefail
 build=${1:-build}
 translate="$build/bin/mavotest-translate"
@@ -17,3 +20,27 @@ paste -d '\t' <(printf '%8s\n' $words) <(printf '%s\n' "$assembly")
 echo
 echo "== Round trip of examples/registers.mlir through mavotest-opt"
 "$build/bin/mavotest-opt" examples/registers.mlir
+
+program=examples/sum-and-halve.mlir
+address=0x10000
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+echo
+echo "== Listing of $program at $address"
+"$translate" --emit-listing --text-address=$address "$program"
+
+echo
+echo "== Assembled, linked and run under qemu-riscv32"
+"$translate" --emit-object --text-address=$address "$program" -o "$work/ours.o"
+"$translate" --emit-assembly --asm-syntax=standard "$program" -o "$work/program.s"
+riscv64-unknown-elf-as -march=rv32i -mabi=ilp32 "$work/program.s" -o "$work/gnu.o"
+for object in ours gnu; do
+  riscv64-unknown-elf-ld -m elf32lriscv -Ttext=$address "$work/$object.o" -o "$work/$object"
+  status=0
+  qemu-riscv32 "$work/$object" || status=$?
+  case $object in
+    ours) echo "mavotest-translate --emit-object, linked: exit code $status" ;;
+    gnu) echo "GNU as on --asm-syntax=standard, linked: exit code $status" ;;
+  esac
+done
