@@ -88,7 +88,19 @@ void vorlu::mavotest::program::writeStandardAssembly(
   StringRef name = instruction.label ? instruction.label.getName() : "";
   switch (instruction.reference) {
   case LabelReference::PcRelative:
-    os << name;
+    // Assemblers turn a branch or jump to a symbol they cannot prove near
+    // enough into a longer sequence, which they do well inside the reach
+    // (GNU as and llvm-mc both expand a branch 4092 bytes ahead when other
+    // branches lie between): the offset is written as a number, which
+    // leaves them nothing to decide, and the label as a comment.
+    if (forListing) {
+      os << name;
+      return;
+    }
+    writePcRelative(
+        os, cast<ImmediateAttr>(instruction.operands.back()).getValue()
+                .getSExtValue());
+    os << " # " << name;
     return;
   case LabelReference::PcRelativeHigh:
     os << "%pcrel_hi(" << name << ")";

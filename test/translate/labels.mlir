@@ -77,10 +77,10 @@ mavo.label %end
 // STD-NEXT:	addi a0, zero, 10
 // STD-NEXT:loop:
 // STD-NEXT:	addi a0, a0, 1
-// STD-NEXT:	bne a0, zero, done
-// STD-NEXT:	beq a0, a1, loop
+// STD-NEXT:	bne a0, zero, .+48 # done
+// STD-NEXT:	beq a0, a1, .-8 # loop
 // STD-NEXT:	bne a0, a1, .-4
-// STD-NEXT:	jal ra, done
+// STD-NEXT:	jal ra, .+36 # done
 // STD-NEXT:	jal zero, .+8
 // STD-NEXT:1:	auipc a1, %pcrel_hi(data)
 // STD-NEXT:	addi a1, a1, %pcrel_lo(1b)

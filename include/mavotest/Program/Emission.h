@@ -73,11 +73,13 @@ std::optional<uint32_t> getMachineWord(const LaidOutInstruction &instruction);
 
 /// Writes the standard assembly text of a laid-out instruction, without
 /// newline: the class's own assembly text with its target written as
-/// assemblers read it (a label or relocation operator where the program
-/// named a label, `.+N` for a pc-relative immediate, the 20-bit field of an
-/// upper immediate). `%pcrel_lo` refers to the numeric local label `1` that
-/// the standard assembly file places at each `auipc` of an `la`; with
-/// `forListing` it names the loaded label instead.
+/// assemblers read it into the same word: a branch or jump offset as `.+N`
+/// (followed by the label as a comment where the program named one), the
+/// 20-bit field of an upper immediate, and `%hi(label)`, `%pcrel_hi(label)`
+/// or `%pcrel_lo(1b)` where the program named a label. `1b` is the numeric
+/// local label `1` that the standard assembly file places at each `auipc`
+/// of an `la`. With `forListing`, label targets are written by name and
+/// `%pcrel_lo` names the loaded label, as a reader wants them.
 void writeStandardAssembly(llvm::raw_ostream &os,
                            const LaidOutInstruction &instruction,
                            bool forListing = false);
