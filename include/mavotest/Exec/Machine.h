@@ -1,0 +1,288 @@
+//===- Machine.h - an executable RV32I model --------------------*- C++ -*-===//
+//
+// Runs RV32I programs in-process: a hart with 32 integer registers (x0 reads
+// zero whatever is written to it), a pc and a sparse little-endian byte
+// memory whose unwritten bytes read zero.
+//
+// A program is built once from its instructions, each given as its
+// registered operation and one constant attribute per operand (what the
+// layout of a program or the decoder yields). Building reads the
+// instruction's encoding facts (format, opcode, funct3, funct7, funct12)
+// through `MachineInstructionOpInterface` and keeps a compact record per
+// instruction; running never looks at an attribute again.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_EXEC_MACHINE_H
+#define MAVOTEST_EXEC_MACHINE_H
+
+#include "mlir/IR/Attributes.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/OperationSupport.h"
+#include "mlir/Support/LLVM.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/SmallVector.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vorlu::mavotest::exec {
+
+/// The number of integer registers; x0 is hard-wired to zero.
+inline constexpr unsigned kNumRegisters = 32;
+
+/// The register that `ecall` reads the call number from (a7), the call
+/// number that ends the program (exit), and the register holding its status
+/// (a0).
+inline constexpr unsigned kCallNumberRegister = 17;
+inline constexpr uint32_t kExitCall = 93;
+inline constexpr unsigned kExitStatusRegister = 10;
+
+//===----------------------------------------------------------------------===//
+// Program
+//===----------------------------------------------------------------------===//
+
+/// One instruction as the run loop executes it: which semantic function, the
+/// register numbers and the immediate already extended and shifted as the
+/// instruction uses it. Eight bytes, so that a program is a dense array.
+struct ExecutableInstruction {
+  /// The semantic function; see `Machine.cpp`.
+  uint8_t kind;
+  /// Destination register; writes to x0 go to a sink that is never read.
+  uint8_t rd;
+  uint8_t rs1;
+  uint8_t rs2;
+  uint32_t immediate;
+};
+static_assert(sizeof(ExecutableInstruction) == 8);
+
+/// A program laid out from `baseAddress` on, 4 bytes per instruction.
+class Program {
+public:
+  explicit Program(uint32_t baseAddress = 0) : baseAddress(baseAddress) {}
+
+  /// Appends the instruction `name` with one constant attribute per operand
+  /// (register attributes, `#mavo.imm` of the operand's width). Fails, with
+  /// an error through `emitError`, for an operation that is no machine
+  /// instruction of this target or for operands that do not fit it (labels
+  /// must have been resolved).
+  mlir::LogicalResult append(mlir::RegisteredOperationName name,
+                       llvm::ArrayRef<mlir::Attribute> operands,
+                       llvm::function_ref<mlir::InFlightDiagnostic()> emitError);
+
+  uint32_t getBaseAddress() const { return baseAddress; }
+  /// The address just past the last instruction.
+  uint32_t getEndAddress() const {
+    return baseAddress + 4 * static_cast<uint32_t>(size());
+  }
+  size_t size() const { return instructions.size(); }
+  bool empty() const { return instructions.empty(); }
+
+  /// The address of instruction `index`.
+  uint32_t getAddress(size_t index) const {
+    return baseAddress + 4 * static_cast<uint32_t>(index);
+  }
+  /// The index of the instruction at `address`, if one is there.
+  std::optional<size_t> lookup(uint32_t address) const;
+
+  /// The machine word of instruction `index`.
+  uint32_t getWord(size_t index) const { return words[index]; }
+  /// The operation of instruction `index`; nothing for a word that does not
+  /// decode.
+  std::optional<mlir::RegisteredOperationName>
+  getOperationName(size_t index) const;
+  /// The operand attributes of instruction `index`.
+  llvm::ArrayRef<mlir::Attribute> getOperands(size_t index) const {
+    return sources[index].operands;
+  }
+  /// The instruction's own assembly text, or "<illegal>" for a word that does
+  /// not decode.
+  std::string getAssembly(size_t index) const;
+
+  llvm::ArrayRef<ExecutableInstruction> getInstructions() const {
+    return instructions;
+  }
+
+  /// Replaces instruction `index` by the one that `word` encodes, after a
+  /// store into the program.
+  void replaceWord(size_t index, uint32_t word);
+
+private:
+  /// What an instruction was built from, kept for traces.
+  struct Source {
+    std::optional<mlir::RegisteredOperationName> name;
+    llvm::SmallVector<mlir::Attribute, 3> operands;
+  };
+
+  uint32_t baseAddress;
+  std::vector<ExecutableInstruction> instructions;
+  std::vector<uint32_t> words;
+  std::vector<Source> sources;
+};
+
+//===----------------------------------------------------------------------===//
+// Memory
+//===----------------------------------------------------------------------===//
+
+/// A sparse 4 GiB little-endian byte memory. Pages of 4 KiB come into being
+/// on their first write; reading a byte never written gives zero.
+class Memory {
+public:
+  Memory();
+  ~Memory();
+  Memory(Memory &&) noexcept;
+  Memory &operator=(Memory &&) noexcept;
+
+  uint8_t readByte(uint32_t address) const;
+  void writeByte(uint32_t address, uint8_t value);
+
+  /// `width` (1, 2 or 4) bytes from `address` on, little-endian, zero-extended;
+  /// the address need not be aligned and wraps around at 4 GiB.
+  uint32_t read(uint32_t address, unsigned width) const;
+  void write(uint32_t address, unsigned width, uint32_t value);
+
+  void writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+
+  /// The number of pages written so far.
+  size_t getPageCount() const { return pageCount; }
+
+private:
+  static constexpr unsigned kPageBits = 12;
+  static constexpr unsigned kTableBits = 10;
+  static constexpr uint32_t kPageSize = 1u << kPageBits;
+  using Page = std::array<uint8_t, kPageSize>;
+  using Table = std::array<std::unique_ptr<Page>, 1u << kTableBits>;
+
+  const uint8_t *findPage(uint32_t address) const;
+  uint8_t *getOrCreatePage(uint32_t address);
+
+  /// Two levels: the top 10 address bits pick a table, the next 10 a page.
+  std::unique_ptr<std::array<std::unique_ptr<Table>, 1u << kTableBits>> tables;
+  size_t pageCount = 0;
+};
+
+//===----------------------------------------------------------------------===//
+// Machine
+//===----------------------------------------------------------------------===//
+
+/// Why a run ended.
+enum class StopReason {
+  /// `ecall` with a7 = 93: the program exited with the status in a0.
+  Exit,
+  /// `ebreak`.
+  Breakpoint,
+  /// `ecall` with a call number other than exit.
+  UnsupportedCall,
+  /// A taken branch or jump to an address that is not a multiple of 4.
+  MisalignedJump,
+  /// The pc is outside the program.
+  FetchOutsideProgram,
+  /// A word in the program that is no instruction of this target.
+  IllegalInstruction,
+  /// The step limit was reached.
+  StepLimit,
+};
+
+/// A short lower-case description ("exit", "breakpoint", ...).
+llvm::StringRef stringifyStopReason(StopReason reason);
+
+/// How a run ended.
+struct RunResult {
+  StopReason reason;
+  /// Instructions that completed in this run. An instruction that stops the
+  /// run with a fault (misaligned jump, fetch outside the program, illegal
+  /// instruction) does not count; `ecall` and `ebreak` do.
+  uint64_t steps;
+  /// The pc at the end: the address of the instruction that stopped the run
+  /// (`ecall`, `ebreak`, the faulting jump), the address that could not be
+  /// fetched, or the next instruction after the step limit.
+  uint32_t pc;
+  /// The target of a misaligned jump.
+  uint32_t target = 0;
+  /// The exit status (a0) after an exit.
+  uint32_t exitStatus = 0;
+};
+
+/// What one step did, reported to the observer of a run.
+struct StepEvent {
+  /// The address and program index of the instruction.
+  uint32_t pc;
+  size_t index;
+  /// The register written (never x0) and its new value.
+  std::optional<unsigned> writtenRegister;
+  uint32_t value;
+  /// The pc of the next instruction.
+  uint32_t nextPc;
+};
+
+/// A hart running one program. The program is copied, so that stores into it
+/// change what runs without changing the caller's program.
+class Machine {
+public:
+  explicit Machine(const Program &program);
+
+  /// Registers; writes to x0 are ignored.
+  uint32_t getRegister(unsigned index) const { return registers[index]; }
+  void setRegister(unsigned index, uint32_t value);
+  uint32_t getPc() const { return pc; }
+  void setPc(uint32_t address) { pc = address; }
+
+  /// The memory, which holds the program's words at their addresses.
+  const Memory &getMemory() const { return memory; }
+  /// Writes bytes into memory; bytes inside the program change the
+  /// instructions there.
+  void writeMemory(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+
+  /// Runs from the current pc for at most `maxSteps` instructions. An
+  /// observer, when given, is called after every step that completes.
+  RunResult run(uint64_t maxSteps,
+                llvm::function_ref<void(const StepEvent &)> observer = {});
+
+  /// Steps completed over all runs of this machine.
+  uint64_t getSteps() const { return totalSteps; }
+
+  const Program &getProgram() const { return program; }
+
+private:
+  template <bool Observed>
+  RunResult runLoop(uint64_t maxSteps,
+                    llvm::function_ref<void(const StepEvent &)> observer);
+  /// Rebuilds the instructions at the words that overlap the bytes
+  /// [address, address + size).
+  void reloadInstructions(uint32_t address, uint32_t size);
+  uint32_t getAddress(const ExecutableInstruction *instruction) const {
+    return baseAddress + 4 * static_cast<uint32_t>(instruction - codeBegin);
+  }
+
+  friend struct Semantics;
+
+  /// x0..x31, then the sink that writes to x0 go to.
+  std::array<uint32_t, kNumRegisters + 1> registers{};
+  uint32_t pc;
+  Memory memory;
+  Program program;
+  /// The program's instructions and, past them, the halt entry.
+  std::vector<ExecutableInstruction> code;
+  /// The same, as the semantic functions read them.
+  const ExecutableInstruction *codeBegin;
+  size_t instructionCount;
+  uint32_t baseAddress;
+  uint64_t totalSteps = 0;
+
+  /// Set by an instruction that ends the run: why, where, and whether it
+  /// faulted (did not complete).
+  bool stopped = false;
+  bool faulted = false;
+  StopReason stopReason = StopReason::StepLimit;
+  uint32_t stopPc = 0;
+  uint32_t stopTarget = 0;
+};
+
+} // namespace vorlu::mavotest::exec
+
+#endif // MAVOTEST_EXEC_MACHINE_H

@@ -1,0 +1,479 @@
+//===- Machine.cpp - RV32I semantics and the run loop ---------------------===//
+//
+// One semantic function per instruction family, each a template over the
+// field that selects the operation inside the family (funct3 and the
+// alternate bit), instantiated once per instruction kind into a table the run
+// loop indexes with the kind byte of each pre-built instruction. Every
+// function returns the address of the next instruction; one that ends the
+// run records why and continues at an address outside the program, so that
+// the run loop's fetch check is the only test on the common path.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/Exec/Machine.h"
+
+#include "Semantics.h"
+
+#include "llvm/Support/Compiler.h"
+#include "llvm/Support/ErrorHandling.h"
+
+#include <utility>
+
+using namespace mlir;
+using namespace vorlu::mavotest::exec;
+using namespace vorlu::mavotest::exec::detail;
+
+namespace vorlu::mavotest::exec {
+
+struct Semantics {
+  using Next = const ExecutableInstruction *;
+  using Handler = Next (*)(Machine &, const ExecutableInstruction *);
+
+  static Next halt(Machine &m) { return m.codeBegin + m.instructionCount; }
+
+  //===--------------------------------------------------------------------===//
+  // Ending a run
+  //===--------------------------------------------------------------------===//
+
+  /// Ends the run at `pc` after the instruction completed.
+  static Next stop(Machine &m, StopReason reason, uint32_t pc) {
+    m.stopped = true;
+    m.faulted = false;
+    m.stopReason = reason;
+    m.stopPc = pc;
+    return halt(m);
+  }
+
+  /// Ends the run at `pc` without completing the instruction there.
+  static Next fault(Machine &m, StopReason reason, uint32_t pc,
+                    uint32_t target = 0) {
+    stop(m, reason, pc);
+    m.faulted = true;
+    m.stopTarget = target;
+    return halt(m);
+  }
+
+  /// Continues at `target`. It must be a multiple of 4 (RV32I without the
+  /// compressed instructions), or the jump `i` faults; outside the program
+  /// the run ends there.
+  static Next jump(Machine &m, const ExecutableInstruction *i,
+                   uint32_t target) {
+    if (target & 3)
+      return fault(m, StopReason::MisalignedJump, m.getAddress(i), target);
+    uint32_t offset = target - m.baseAddress;
+    if (offset / 4 >= m.instructionCount)
+      return stop(m, StopReason::FetchOutsideProgram, target);
+    return m.codeBegin + offset / 4;
+  }
+
+  /// Continues `offset` bytes from the branch or jump `i`.
+  static Next jumpRelative(Machine &m, const ExecutableInstruction *i) {
+    int32_t offset = static_cast<int32_t>(i->immediate);
+    if (offset & 3)
+      return fault(m, StopReason::MisalignedJump, m.getAddress(i),
+                   m.getAddress(i) + offset);
+    ptrdiff_t index = (i - m.codeBegin) + (offset >> 2);
+    if (static_cast<size_t>(index) >= m.instructionCount)
+      return stop(m, StopReason::FetchOutsideProgram, m.getAddress(i) + offset);
+    return m.codeBegin + index;
+  }
+
+  /// The entry past the program: reached by falling off its end, or after an
+  /// instruction that ended the run.
+  static Next endOfProgram(Machine &m, const ExecutableInstruction *) {
+    if (!m.stopped)
+      stop(m, StopReason::FetchOutsideProgram, m.program.getEndAddress());
+    return nullptr;
+  }
+
+  //===--------------------------------------------------------------------===//
+  // ALU (OP and OP-IMM)
+  //===--------------------------------------------------------------------===//
+
+  /// The operation funct3 selects; `Alternate` is funct7[5] (sub, sra).
+  template <unsigned Funct3, bool Alternate>
+  static uint32_t alu(uint32_t a, uint32_t b) {
+    if constexpr (Funct3 == 0)
+      return Alternate ? a - b : a + b;
+    else if constexpr (Funct3 == 1)
+      return a << (b & 31);
+    else if constexpr (Funct3 == 2)
+      return static_cast<int32_t>(a) < static_cast<int32_t>(b) ? 1 : 0;
+    else if constexpr (Funct3 == 3)
+      return a < b ? 1 : 0;
+    else if constexpr (Funct3 == 4)
+      return a ^ b;
+    else if constexpr (Funct3 == 5)
+      return Alternate ? static_cast<uint32_t>(static_cast<int32_t>(a) >>
+                                               (b & 31))
+                       : a >> (b & 31);
+    else if constexpr (Funct3 == 6)
+      return a | b;
+    else
+      return a & b;
+  }
+
+  template <unsigned Funct3, bool Alternate>
+  static Next registerAlu(Machine &m, const ExecutableInstruction *i) {
+    m.registers[i->rd] =
+        alu<Funct3, Alternate>(m.registers[i->rs1], m.registers[i->rs2]);
+    return i + 1;
+  }
+
+  template <unsigned Funct3, bool Alternate>
+  static Next immediateAlu(Machine &m, const ExecutableInstruction *i) {
+    m.registers[i->rd] =
+        alu<Funct3, Alternate>(m.registers[i->rs1], i->immediate);
+    return i + 1;
+  }
+
+  //===--------------------------------------------------------------------===//
+  // Loads and stores
+  //===--------------------------------------------------------------------===//
+
+  /// funct3[1:0] is log2 of the width, funct3[2] set for zero extension.
+  template <unsigned Funct3>
+  static Next load(Machine &m, const ExecutableInstruction *i) {
+    constexpr unsigned width = 1u << (Funct3 & 3);
+    uint32_t value = m.memory.read(m.registers[i->rs1] + i->immediate, width);
+    if constexpr (!(Funct3 & 4) && width < 4) {
+      constexpr unsigned shift = 32 - 8 * width;
+      value = static_cast<uint32_t>(static_cast<int32_t>(value << shift) >>
+                                    shift);
+    }
+    m.registers[i->rd] = value;
+    return i + 1;
+  }
+
+  /// funct3 is log2 of the width. A store into the program changes the
+  /// instructions it overlaps.
+  template <unsigned Funct3>
+  static Next store(Machine &m, const ExecutableInstruction *i) {
+    constexpr unsigned width = 1u << Funct3;
+    uint32_t address = m.registers[i->rs1] + i->immediate;
+    m.memory.write(address, width, m.registers[i->rs2]);
+    // The stores that overlap [begin, end) start in [begin - width + 1, end).
+    uint32_t programBegin = m.program.getBaseAddress();
+    uint32_t programBytes = 4 * static_cast<uint32_t>(m.program.size());
+    if (address - (programBegin - (width - 1)) < programBytes + (width - 1))
+      m.reloadInstructions(address, width);
+    return i + 1;
+  }
+
+  //===--------------------------------------------------------------------===//
+  // Control transfer
+  //===--------------------------------------------------------------------===//
+
+  /// funct3[2:1] selects the comparison (equal, signed less, unsigned less),
+  /// funct3[0] negates it.
+  template <unsigned Funct3>
+  static Next branch(Machine &m, const ExecutableInstruction *i) {
+    uint32_t a = m.registers[i->rs1], b = m.registers[i->rs2];
+    bool condition;
+    if constexpr ((Funct3 >> 1) == 0)
+      condition = a == b;
+    else if constexpr ((Funct3 >> 1) == 2)
+      condition = static_cast<int32_t>(a) < static_cast<int32_t>(b);
+    else
+      condition = a < b;
+    if constexpr (Funct3 & 1)
+      condition = !condition;
+    if (!condition)
+      return i + 1;
+    return jumpRelative(m, i);
+  }
+
+  static Next jumpAndLink(Machine &m, const ExecutableInstruction *i) {
+    Next next = jumpRelative(m, i);
+    if (!m.faulted)
+      m.registers[i->rd] = m.getAddress(i) + 4;
+    return next;
+  }
+
+  /// The target's lowest bit is cleared; it is computed before rd is written,
+  /// which may be the base register.
+  static Next jumpAndLinkRegister(Machine &m, const ExecutableInstruction *i) {
+    uint32_t pc = m.getAddress(i);
+    Next next =
+        jump(m, i, (m.registers[i->rs1] + i->immediate) & ~uint32_t(1));
+    if (!m.faulted)
+      m.registers[i->rd] = pc + 4;
+    return next;
+  }
+
+  //===--------------------------------------------------------------------===//
+  // Upper immediates, system, illegal words
+  //===--------------------------------------------------------------------===//
+
+  static Next loadUpper(Machine &m, const ExecutableInstruction *i) {
+    m.registers[i->rd] = i->immediate;
+    return i + 1;
+  }
+
+  static Next addUpperToPc(Machine &m, const ExecutableInstruction *i) {
+    m.registers[i->rd] = m.getAddress(i) + i->immediate;
+    return i + 1;
+  }
+
+  /// funct12 0 is ecall, 1 ebreak.
+  template <unsigned Funct12>
+  static Next system(Machine &m, const ExecutableInstruction *i) {
+    if constexpr (Funct12 == 1)
+      return stop(m, StopReason::Breakpoint, m.getAddress(i));
+    if (m.registers[kCallNumberRegister] != kExitCall)
+      return stop(m, StopReason::UnsupportedCall, m.getAddress(i));
+    return stop(m, StopReason::Exit, m.getAddress(i));
+  }
+
+  static Next illegal(Machine &m, const ExecutableInstruction *i) {
+    return fault(m, StopReason::IllegalInstruction, m.getAddress(i));
+  }
+
+  //===--------------------------------------------------------------------===//
+  // The table of kinds
+  //===--------------------------------------------------------------------===//
+
+  template <unsigned Kind>
+  static constexpr Handler handlerFor() {
+    constexpr Family family = static_cast<Family>(Kind / kVariantsPerFamily);
+    constexpr unsigned funct3 = (Kind % kVariantsPerFamily) >> 1;
+    constexpr bool alternate = Kind & 1;
+    // Only sub/sra (OP) and srai (OP-IMM) have an alternate form.
+    if constexpr (family == Family::RegisterAlu) {
+      if constexpr (!alternate || funct3 == 0 || funct3 == 5)
+        return &registerAlu<funct3, alternate>;
+    } else if constexpr (family == Family::ImmediateAlu) {
+      if constexpr (!alternate || funct3 == 5)
+        return &immediateAlu<funct3, alternate>;
+    } else if constexpr (family == Family::Load) {
+      if constexpr (!alternate && funct3 != 3 && funct3 < 6)
+        return &load<funct3>;
+    } else if constexpr (family == Family::Store) {
+      if constexpr (!alternate && funct3 < 3)
+        return &store<funct3>;
+    } else if constexpr (family == Family::Branch) {
+      if constexpr (!alternate && funct3 != 2 && funct3 != 3)
+        return &branch<funct3>;
+    } else if constexpr (Kind % kVariantsPerFamily == 0) {
+      if constexpr (family == Family::LoadUpper)
+        return &loadUpper;
+      else if constexpr (family == Family::AddUpperToPc)
+        return &addUpperToPc;
+      else if constexpr (family == Family::JumpAndLink)
+        return &jumpAndLink;
+      else if constexpr (family == Family::JumpAndLinkRegister)
+        return &jumpAndLinkRegister;
+      else if constexpr (family == Family::System)
+        return &system<0>;
+      else if constexpr (family == Family::Illegal)
+        return &illegal;
+      else if constexpr (family == Family::Halt)
+        return &endOfProgram;
+    } else if constexpr (family == Family::System && funct3 == 1 &&
+                         !alternate) {
+      return &system<1>;
+    }
+    return nullptr;
+  }
+
+  template <size_t... Kinds>
+  static constexpr std::array<Handler, sizeof...(Kinds)>
+  makeTable(std::index_sequence<Kinds...>) {
+    return {handlerFor<Kinds>()...};
+  }
+};
+
+} // namespace vorlu::mavotest::exec
+
+/// The semantic function of every kind; null where there is none.
+static constexpr std::array<Semantics::Handler, kNumKinds> kHandlers =
+    Semantics::makeTable(std::make_index_sequence<kNumKinds>());
+
+
+bool vorlu::mavotest::exec::detail::hasSemantics(uint8_t kind) {
+  return kind < kNumKinds && kHandlers[kind] != nullptr;
+}
+
+//===----------------------------------------------------------------------===//
+// Machine
+//===----------------------------------------------------------------------===//
+
+StringRef vorlu::mavotest::exec::stringifyStopReason(StopReason reason) {
+  switch (reason) {
+  case StopReason::Exit:
+    return "exit";
+  case StopReason::Breakpoint:
+    return "breakpoint";
+  case StopReason::UnsupportedCall:
+    return "unsupported environment call";
+  case StopReason::MisalignedJump:
+    return "misaligned jump target";
+  case StopReason::FetchOutsideProgram:
+    return "fetch outside the program";
+  case StopReason::IllegalInstruction:
+    return "illegal instruction";
+  case StopReason::StepLimit:
+    return "step limit";
+  }
+  return "unknown";
+}
+
+Machine::Machine(const Program &program)
+    : pc(program.getBaseAddress()), program(program),
+      code(program.getInstructions().begin(), program.getInstructions().end()) {
+  code.push_back({makeKind(Family::Halt), kSinkRegister, 0, 0, 0});
+  codeBegin = code.data();
+  instructionCount = program.size();
+  baseAddress = program.getBaseAddress();
+  for (size_t index = 0; index < program.size(); ++index)
+    memory.write(program.getAddress(index), 4, program.getWord(index));
+}
+
+void Machine::setRegister(unsigned index, uint32_t value) {
+  if (index != 0 && index < kNumRegisters)
+    registers[index] = value;
+}
+
+void Machine::writeMemory(uint32_t address, ArrayRef<uint8_t> bytes) {
+  memory.writeBytes(address, bytes);
+  reloadInstructions(address, static_cast<uint32_t>(bytes.size()));
+}
+
+void Machine::reloadInstructions(uint32_t address, uint32_t size) {
+  if (size == 0 || program.empty())
+    return;
+  uint32_t begin = program.getBaseAddress();
+  uint64_t end = uint64_t(begin) + 4 * uint64_t(program.size());
+  // The words that [address, address + size) touches, without wrapping.
+  for (uint64_t byte = address; byte < uint64_t(address) + size; ++byte) {
+    uint32_t wrapped = static_cast<uint32_t>(byte);
+    if (wrapped < begin || wrapped >= end)
+      continue;
+    size_t index = (wrapped - begin) / 4;
+    program.replaceWord(index, memory.read(program.getAddress(index), 4));
+    code[index] = program.getInstructions()[index];
+    // Skip to the next word.
+    byte = uint64_t(program.getAddress(index)) + 3;
+  }
+}
+
+// The run loop is threaded: every kind has a label, the semantic function
+// is called (and inlined) there, and each label ends with its own dispatch to
+// the next instruction's label, so that dispatch is a single indirect jump
+// whose prediction follows the program.
+#define MAVOTEST_EXEC_KIND(F, V)                                               \
+  kind_##F##_##V : {                                                           \
+    constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
+    if constexpr (kHandlers[kind] == nullptr) {                                \
+      llvm_unreachable("an instruction kind without semantics");               \
+    } else if constexpr (kind == makeKind(Family::Halt)) {                     \
+      kHandlers[kind](*this, current);                                         \
+      goto finished;                                                           \
+    } else {                                                                   \
+      const ExecutableInstruction *next = kHandlers[kind](*this, current);     \
+      ++steps;                                                                 \
+      if constexpr (Observed)                                                  \
+        observe(current, next);                                                \
+      current = next;                                                          \
+      if (steps == maxSteps)                                                   \
+        goto finished;                                                         \
+      goto *labels[current->kind];                                             \
+    }                                                                          \
+  }
+#define MAVOTEST_EXEC_FAMILY(F)                                                \
+  MAVOTEST_EXEC_KIND(F, 0) MAVOTEST_EXEC_KIND(F, 1) MAVOTEST_EXEC_KIND(F, 2)   \
+  MAVOTEST_EXEC_KIND(F, 3) MAVOTEST_EXEC_KIND(F, 4) MAVOTEST_EXEC_KIND(F, 5)   \
+  MAVOTEST_EXEC_KIND(F, 6) MAVOTEST_EXEC_KIND(F, 7) MAVOTEST_EXEC_KIND(F, 8)   \
+  MAVOTEST_EXEC_KIND(F, 9) MAVOTEST_EXEC_KIND(F, 10)                           \
+  MAVOTEST_EXEC_KIND(F, 11) MAVOTEST_EXEC_KIND(F, 12)                          \
+  MAVOTEST_EXEC_KIND(F, 13) MAVOTEST_EXEC_KIND(F, 14)                          \
+  MAVOTEST_EXEC_KIND(F, 15)
+#define MAVOTEST_EXEC_LABELS(F)                                                \
+  &&kind_##F##_0, &&kind_##F##_1, &&kind_##F##_2, &&kind_##F##_3,              \
+      &&kind_##F##_4, &&kind_##F##_5, &&kind_##F##_6, &&kind_##F##_7,          \
+      &&kind_##F##_8, &&kind_##F##_9, &&kind_##F##_10, &&kind_##F##_11,        \
+      &&kind_##F##_12, &&kind_##F##_13, &&kind_##F##_14, &&kind_##F##_15
+
+template <bool Observed>
+RunResult
+Machine::runLoop(uint64_t maxSteps,
+                 llvm::function_ref<void(const StepEvent &)> observer) {
+  static_assert(kNumFamilies == 12, "one line of labels per family");
+  static const void *const labels[kNumKinds] = {
+      MAVOTEST_EXEC_LABELS(0),  MAVOTEST_EXEC_LABELS(1),
+      MAVOTEST_EXEC_LABELS(2),  MAVOTEST_EXEC_LABELS(3),
+      MAVOTEST_EXEC_LABELS(4),  MAVOTEST_EXEC_LABELS(5),
+      MAVOTEST_EXEC_LABELS(6),  MAVOTEST_EXEC_LABELS(7),
+      MAVOTEST_EXEC_LABELS(8),  MAVOTEST_EXEC_LABELS(9),
+      MAVOTEST_EXEC_LABELS(10), MAVOTEST_EXEC_LABELS(11)};
+
+  // Reports a step that completed.
+  [[maybe_unused]] auto observe = [&](const ExecutableInstruction *current,
+                                      const ExecutableInstruction *next) {
+    if (stopped && faulted)
+      return;
+    StepEvent event{getAddress(current),
+                    static_cast<size_t>(current - codeBegin), std::nullopt, 0,
+                    stopped ? stopPc : getAddress(next)};
+    if (current->rd < kNumRegisters) {
+      event.writtenRegister = current->rd;
+      event.value = registers[current->rd];
+    }
+    observer(event);
+  };
+
+  stopped = false;
+  faulted = false;
+  uint64_t steps = 0;
+  const ExecutableInstruction *current = codeBegin + instructionCount;
+  if (std::optional<size_t> index = program.lookup(pc))
+    current = codeBegin + *index;
+  else
+    Semantics::stop(*this, StopReason::FetchOutsideProgram, pc);
+
+  if (steps == maxSteps)
+    goto finished;
+  goto *labels[current->kind];
+
+  MAVOTEST_EXEC_FAMILY(0)
+  MAVOTEST_EXEC_FAMILY(1)
+  MAVOTEST_EXEC_FAMILY(2)
+  MAVOTEST_EXEC_FAMILY(3)
+  MAVOTEST_EXEC_FAMILY(4)
+  MAVOTEST_EXEC_FAMILY(5)
+  MAVOTEST_EXEC_FAMILY(6)
+  MAVOTEST_EXEC_FAMILY(7)
+  MAVOTEST_EXEC_FAMILY(8)
+  MAVOTEST_EXEC_FAMILY(9)
+  MAVOTEST_EXEC_FAMILY(10)
+  MAVOTEST_EXEC_FAMILY(11)
+
+finished:
+  RunResult result{StopReason::StepLimit, steps, getAddress(current)};
+  if (stopped) {
+    result.reason = stopReason;
+    result.pc = stopPc;
+    result.target = stopTarget;
+    if (faulted)
+      --result.steps;
+    if (stopReason == StopReason::Exit)
+      result.exitStatus = registers[kExitStatusRegister];
+  } else if (current == codeBegin + instructionCount) {
+    // Fell off the end on the last step allowed.
+    result.reason = StopReason::FetchOutsideProgram;
+  }
+  pc = result.pc;
+  totalSteps += result.steps;
+  return result;
+}
+
+#undef MAVOTEST_EXEC_LABELS
+#undef MAVOTEST_EXEC_FAMILY
+#undef MAVOTEST_EXEC_KIND
+
+RunResult Machine::run(uint64_t maxSteps,
+                       llvm::function_ref<void(const StepEvent &)> observer) {
+  if (observer)
+    return runLoop<true>(maxSteps, observer);
+  return runLoop<false>(maxSteps, observer);
+}

@@ -1,0 +1,83 @@
+//===- Memory.cpp - sparse little-endian byte memory ----------------------===//
+
+#include "mavotest/Exec/Machine.h"
+
+#include <cstring>
+
+using namespace vorlu::mavotest::exec;
+
+Memory::Memory()
+    : tables(std::make_unique<
+             std::array<std::unique_ptr<Table>, 1u << kTableBits>>()) {}
+Memory::~Memory() = default;
+Memory::Memory(Memory &&) noexcept = default;
+Memory &Memory::operator=(Memory &&) noexcept = default;
+
+const uint8_t *Memory::findPage(uint32_t address) const {
+  const std::unique_ptr<Table> &table =
+      (*tables)[address >> (kPageBits + kTableBits)];
+  if (!table)
+    return nullptr;
+  const std::unique_ptr<Page> &page =
+      (*table)[(address >> kPageBits) & ((1u << kTableBits) - 1)];
+  return page ? page->data() : nullptr;
+}
+
+uint8_t *Memory::getOrCreatePage(uint32_t address) {
+  std::unique_ptr<Table> &table =
+      (*tables)[address >> (kPageBits + kTableBits)];
+  if (!table)
+    table = std::make_unique<Table>();
+  std::unique_ptr<Page> &page =
+      (*table)[(address >> kPageBits) & ((1u << kTableBits) - 1)];
+  if (!page) {
+    page = std::make_unique<Page>();
+    page->fill(0);
+    ++pageCount;
+  }
+  return page->data();
+}
+
+uint8_t Memory::readByte(uint32_t address) const {
+  const uint8_t *page = findPage(address);
+  return page ? page[address & (kPageSize - 1)] : 0;
+}
+
+void Memory::writeByte(uint32_t address, uint8_t value) {
+  getOrCreatePage(address)[address & (kPageSize - 1)] = value;
+}
+
+uint32_t Memory::read(uint32_t address, unsigned width) const {
+  uint32_t offset = address & (kPageSize - 1);
+  if (offset + width <= kPageSize) {
+    const uint8_t *page = findPage(address);
+    if (!page)
+      return 0;
+    uint32_t value = 0;
+    for (unsigned i = 0; i < width; ++i)
+      value |= uint32_t(page[offset + i]) << (8 * i);
+    return value;
+  }
+  // Across a page boundary (or the end of the address space).
+  uint32_t value = 0;
+  for (unsigned i = 0; i < width; ++i)
+    value |= uint32_t(readByte(address + i)) << (8 * i);
+  return value;
+}
+
+void Memory::write(uint32_t address, unsigned width, uint32_t value) {
+  uint32_t offset = address & (kPageSize - 1);
+  if (offset + width <= kPageSize) {
+    uint8_t *page = getOrCreatePage(address);
+    for (unsigned i = 0; i < width; ++i)
+      page[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    return;
+  }
+  for (unsigned i = 0; i < width; ++i)
+    writeByte(address + i, static_cast<uint8_t>(value >> (8 * i)));
+}
+
+void Memory::writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i)
+    writeByte(address + static_cast<uint32_t>(i), bytes[i]);
+}
