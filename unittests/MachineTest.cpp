@@ -8,6 +8,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mavo/MAVODialect.h"
+#include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/MAVOTestDialect.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,16 @@ protected:
     EXPECT_TRUE(failed(append<Op>(program, operands, error)));
     EXPECT_TRUE(program.empty());
     return error;
+  }
+
+  /// Appends the instruction called `name`.
+  void addNamed(Program &program, StringRef name,
+                std::vector<Attribute> operands) {
+    auto op = RegisteredOperationName::lookup(name, &context);
+    ASSERT_TRUE(op.has_value()) << name.str();
+    EXPECT_TRUE(succeeded(program.append(*op, operands, [&] {
+      return emitError(UnknownLoc::get(&context));
+    }))) << name.str();
   }
 
   /// Appends `addi a7, zero, 93` and `ecall`.
@@ -281,6 +293,351 @@ TEST_F(MachineTest, ZeroRegisterIgnoresEveryWrite) {
   EXPECT_EQ(result.exitStatus, 0u);
   // Only a0 and a7 were written; no write to x0 is reported.
   EXPECT_EQ(written, (std::vector<unsigned>{a0, a7}));
+}
+
+//===----------------------------------------------------------------------===//
+// ALU
+//===----------------------------------------------------------------------===//
+
+struct AluCase {
+  const char *name;
+  uint32_t a, b, expected;
+};
+
+TEST_F(MachineTest, RegisterAluAtBoundaryValues) {
+  const AluCase cases[] = {
+      {"mavotest.add", 0x7FFFFFFF, 1, 0x80000000},
+      {"mavotest.add", 0xFFFFFFFF, 1, 0},
+      {"mavotest.sub", 0, 1, 0xFFFFFFFF},
+      {"mavotest.sub", 0x80000000, 1, 0x7FFFFFFF},
+      {"mavotest.sll", 1, 31, 0x80000000},
+      {"mavotest.sll", 1, 32, 1},  // only the low 5 bits shift
+      {"mavotest.sll", 1, 33, 2},
+      {"mavotest.slt", 0x80000000, 0, 1},
+      {"mavotest.slt", 0, 0x80000000, 0},
+      {"mavotest.slt", 7, 7, 0},
+      {"mavotest.sltu", 0, 0xFFFFFFFF, 1},
+      {"mavotest.sltu", 0xFFFFFFFF, 0, 0},
+      {"mavotest.xor", 0xF0F0F0F0, 0xFFFFFFFF, 0x0F0F0F0F},
+      {"mavotest.srl", 0x80000000, 31, 1},
+      {"mavotest.srl", 0x80000000, 0xFFFFFFE1, 0x40000000},
+      {"mavotest.sra", 0x80000000, 31, 0xFFFFFFFF},
+      {"mavotest.sra", 0x80000000, 32, 0x80000000},
+      {"mavotest.sra", 0x7FFFFFFF, 30, 1},
+      {"mavotest.or", 0xF0000000, 0x0000000F, 0xF000000F},
+      {"mavotest.and", 0xF0F0F0F0, 0x3C3C3C3C, 0x30303030},
+  };
+  for (const AluCase &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.a) + ", " +
+                 std::to_string(c.b));
+    Program program;
+    addNamed(program, c.name, {reg(a0), reg(a1), reg(a2)});
+    Machine machine(program);
+    machine.setRegister(a1, c.a);
+    machine.setRegister(a2, c.b);
+    machine.run(1);
+    EXPECT_EQ(machine.getRegister(a0), c.expected);
+  }
+}
+
+TEST_F(MachineTest, ImmediateAluSignExtendsAndShiftsByTheFiveBitAmount) {
+  // b is the immediate, at the operand's width (12 bits, 5 for shifts).
+  const AluCase cases[] = {
+      {"mavotest.addi", 0, 0x800, 0xFFFFF800},   // -2048
+      {"mavotest.addi", 0, 0x7FF, 0x7FF},        // 2047
+      {"mavotest.addi", 0x7FFFFFFF, 1, 0x80000000},
+      {"mavotest.addi", 1, 0xFFF, 0},             // -1
+      {"mavotest.slti", 0, 0xFFF, 0},             // 0 < -1 is false
+      {"mavotest.slti", 0xFFFFFFFE, 0xFFF, 1},    // -2 < -1
+      {"mavotest.sltiu", 0, 0xFFF, 1},            // 0 < 0xFFFFFFFF
+      {"mavotest.sltiu", 0xFFFFFFFF, 0xFFF, 0},
+      {"mavotest.sltiu", 0, 1, 1},                // seqz
+      {"mavotest.sltiu", 5, 1, 0},
+      {"mavotest.xori", 0x12345678, 0xFFF, 0xEDCBA987},  // not
+      {"mavotest.ori", 0, 0x800, 0xFFFFF800},
+      {"mavotest.andi", 0xFFFFFFFF, 0x7FF, 0x7FF},
+      {"mavotest.andi", 0x12345678, 0xFFF, 0x12345678},
+      {"mavotest.slli", 1, 31, 0x80000000},
+      {"mavotest.slli", 0xFFFFFFFF, 0, 0xFFFFFFFF},
+      {"mavotest.srli", 0x80000000, 31, 1},
+      {"mavotest.srli", 0xFFFFFFFF, 0, 0xFFFFFFFF},
+      {"mavotest.srai", 0x80000000, 31, 0xFFFFFFFF},
+      {"mavotest.srai", 0x40000000, 30, 1},
+  };
+  for (const AluCase &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.a) + ", " +
+                 std::to_string(c.b));
+    StringRef name = c.name;
+    unsigned width = name.ends_with("li") || name.ends_with("ai") ? 5 : 12;
+    Program program;
+    addNamed(program, name, {reg(a0), reg(a1), imm(width, c.b)});
+    Machine machine(program);
+    machine.setRegister(a1, c.a);
+    machine.run(1);
+    EXPECT_EQ(machine.getRegister(a0), c.expected);
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Loads and stores
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, LoadsExtendByWidthAndSignedness) {
+  struct Case {
+    const char *name;
+    uint32_t address;
+    uint32_t expected;
+  };
+  // Little-endian bytes 80 FF 01 7F at 0x2000.
+  const Case cases[] = {
+      {"mavotest.lb", 0x2000, 0xFFFFFF80},  {"mavotest.lbu", 0x2000, 0x80},
+      {"mavotest.lb", 0x2003, 0x7F},        {"mavotest.lbu", 0x2003, 0x7F},
+      {"mavotest.lh", 0x2000, 0xFFFFFF80},  {"mavotest.lhu", 0x2000, 0xFF80},
+      {"mavotest.lh", 0x2002, 0x7F01},      {"mavotest.lhu", 0x2001, 0x01FF},
+      {"mavotest.lw", 0x2000, 0x7F01FF80},  {"mavotest.lw", 0x2001, 0x007F01FF},
+      {"mavotest.lw", 0x9000, 0},           {"mavotest.lb", 0x1FFF, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.address));
+    // The offset reaches back from the base: base + (-4).
+    Program program(0x1000);
+    addNamed(program, c.name, {reg(a0), reg(a1), imm(12, -4)});
+    Machine machine(program);
+    machine.writeMemory(0x2000, {0x80, 0xFF, 0x01, 0x7F});
+    machine.setRegister(a1, c.address + 4);
+    machine.run(1);
+    EXPECT_EQ(machine.getRegister(a0), c.expected);
+  }
+}
+
+TEST_F(MachineTest, LoadsCrossPagesAndWrapAroundTheAddressSpace) {
+  Program program(0x1000);
+  add<LWOp>(program, {reg(a0), reg(a1), imm(12, 0)});
+  add<LBOp>(program, {reg(a2), reg(zero), imm(12, -1)});
+  add<LWOp>(program, {reg(a1), reg(a1), imm(12, 0)});  // base is rd
+  Machine machine(program);
+  machine.writeMemory(0x2FFE, {0x11, 0x22, 0x33, 0x44});
+  machine.writeMemory(0xFFFFFFFF, {0x90});
+  machine.setRegister(a1, 0x2FFE);
+  machine.run(3);
+  EXPECT_EQ(machine.getRegister(a0), 0x44332211u);
+  EXPECT_EQ(machine.getRegister(a2), 0xFFFFFF90u);
+  EXPECT_EQ(machine.getRegister(a1), 0x44332211u);
+}
+
+TEST_F(MachineTest, StoresWriteTheLowBytesLittleEndian) {
+  Program program(0x1000);
+  add<SB>(program, {reg(a0), reg(a1), imm(12, 0)});
+  add<SH>(program, {reg(a0), reg(a1), imm(12, 4)});
+  add<SW>(program, {reg(a0), reg(a1), imm(12, 8)});
+  add<SW>(program, {reg(a0), reg(a1), imm(12, -2048)});
+  add<SH>(program, {reg(a0), reg(zero), imm(12, -1)});  // 0xFFFFFFFF and 0
+  Machine machine(program);
+  machine.setRegister(a0, 0x11223344);
+  machine.setRegister(a1, 0x2FFC);
+  RunResult result = machine.run(100);
+  EXPECT_EQ(result.reason, StopReason::FetchOutsideProgram);
+  const Memory &memory = machine.getMemory();
+  EXPECT_EQ(memory.read(0x2FFC, 4), 0x44u);
+  EXPECT_EQ(memory.read(0x3000, 4), 0x3344u);  // across the page
+  EXPECT_EQ(memory.read(0x3004, 4), 0x11223344u);
+  EXPECT_EQ(memory.readByte(0x3004), 0x44u);
+  EXPECT_EQ(memory.readByte(0x3007), 0x11u);
+  EXPECT_EQ(memory.read(0x2FFC - 2048, 4), 0x11223344u);
+  EXPECT_EQ(memory.readByte(0xFFFFFFFF), 0x44u);
+  EXPECT_EQ(memory.readByte(0), 0x33u);
+}
+
+TEST_F(MachineTest, MemoryIsSparseAndReadsZeroWhereUnwritten) {
+  Memory memory;
+  EXPECT_EQ(memory.read(0x12345678, 4), 0u);
+  EXPECT_EQ(memory.read(0xFFFFFFFE, 4), 0u);
+  EXPECT_EQ(memory.getPageCount(), 0u);
+  memory.write(0xFFFFFFFE, 4, 0xAABBCCDD);
+  EXPECT_EQ(memory.getPageCount(), 2u);
+  EXPECT_EQ(memory.read(0xFFFFFFFE, 4), 0xAABBCCDDu);
+  EXPECT_EQ(memory.read(0, 2), 0xAABBu);
+  EXPECT_EQ(memory.read(0xFFFFFFFF, 1), 0xCCu);
+  memory.write(0x80000000, 2, 0xFFFF0102);
+  EXPECT_EQ(memory.read(0x80000000, 4), 0x0102u);
+  EXPECT_EQ(memory.getPageCount(), 3u);
+}
+
+TEST_F(MachineTest, ProgramWordsAreInMemory) {
+  Program program(0x400);
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 42)});
+  add<LWOp>(program, {reg(a1), reg(zero), imm(12, 0x400)});
+  Machine machine(program);
+  EXPECT_EQ(machine.getMemory().read(0x400, 4), 0x02A00513u);
+  EXPECT_EQ(program.getWord(0), 0x02A00513u);
+  machine.run(2);
+  EXPECT_EQ(machine.getRegister(a1), 0x02A00513u);
+}
+
+//===----------------------------------------------------------------------===//
+// Control transfer and upper immediates
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, BranchesCompareSignedOrUnsignedAsTheirFunct3Says) {
+  struct Case {
+    const char *name;
+    uint32_t a, b;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"mavotest.beq", 5, 5, true},
+      {"mavotest.beq", 5, 6, false},
+      {"mavotest.bne", 5, 6, true},
+      {"mavotest.bne", 0x80000000, 0x80000000, false},
+      {"mavotest.blt", 0xFFFFFFFF, 0, true},
+      {"mavotest.blt", 0, 0xFFFFFFFF, false},
+      {"mavotest.blt", 5, 5, false},
+      {"mavotest.bge", 5, 5, true},
+      {"mavotest.bge", 0, 0x80000000, true},
+      {"mavotest.bge", 0x80000000, 0x7FFFFFFF, false},
+      {"mavotest.bltu", 0, 0xFFFFFFFF, true},
+      {"mavotest.bltu", 0xFFFFFFFF, 0, false},
+      {"mavotest.bltu", 5, 5, false},
+      {"mavotest.bgeu", 0xFFFFFFFF, 0, true},
+      {"mavotest.bgeu", 5, 5, true},
+      {"mavotest.bgeu", 0x7FFFFFFF, 0x80000000, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.a) + ", " +
+                 std::to_string(c.b));
+    // branch +8; a2 = 1; ebreak
+    Program program(0x1000);
+    addNamed(program, c.name, {reg(a0), reg(a1), imm(13, 8)});
+    add<ADDI>(program, {reg(a2), reg(zero), imm(12, 1)});
+    add<EBREAKOp>(program, {});
+    Machine machine(program);
+    machine.setRegister(a0, c.a);
+    machine.setRegister(a1, c.b);
+    RunResult result = machine.run(10);
+    EXPECT_EQ(result.reason, StopReason::Breakpoint);
+    EXPECT_EQ(result.pc, 0x1008u);
+    EXPECT_EQ(result.steps, c.taken ? 2u : 3u);
+    EXPECT_EQ(machine.getRegister(a2), c.taken ? 0u : 1u);
+  }
+}
+
+TEST_F(MachineTest, BackwardBranchLoops) {
+  // a0 = 5; loop: a1 += a0; a0 -= 1; bnez a0, loop; exit
+  Program program;
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 5)});
+  add<ADD>(program, {reg(a1), reg(a1), reg(a0)});
+  add<ADDI>(program, {reg(a0), reg(a0), imm(12, -1)});
+  add<BNE>(program, {reg(a0), reg(zero), imm(13, -8)});
+  add<ADD>(program, {reg(a0), reg(a1), reg(zero)});
+  addExit(program);
+  RunResult result = Machine(program).run(1000);
+  EXPECT_EQ(result.reason, StopReason::Exit);
+  EXPECT_EQ(result.exitStatus, 15u);
+  EXPECT_EQ(result.steps, 1 + 5 * 3 + 3u);
+}
+
+TEST_F(MachineTest, JumpsLinkThePcOfTheNextInstruction) {
+  // 0x1000 jal ra, +8        -> ra = 0x1004, skips 0x1004
+  // 0x1004 ebreak
+  // 0x1008 auipc t0, 0       -> t0 = 0x1008
+  // 0x100C jalr t1, t0, 13   -> 0x1008 + 13 = 0x1015, bit 0 cleared: 0x1014
+  // 0x1010 ebreak
+  // 0x1014 jalr t0, t0, 16   -> to old t0 + 16 = 0x1018; t0 = 0x1018
+  // 0x1018 jal zero, -0x2000 -> 0xFFFFF018, outside
+  Program program(0x1000);
+  add<JAL>(program, {reg(ra), imm(21, 8)});
+  add<EBREAKOp>(program, {});
+  add<AUIPC>(program, {reg(t0), imm(32, 0)});
+  add<JALROp>(program, {reg(t1), reg(t0), imm(12, 13)});
+  add<EBREAKOp>(program, {});
+  add<JALROp>(program, {reg(t0), reg(t0), imm(12, 16)});
+  add<JAL>(program, {reg(t2), imm(21, -0x2000)});
+  Machine machine(program);
+  RunResult result = machine.run(100);
+  EXPECT_EQ(result.reason, StopReason::FetchOutsideProgram);
+  EXPECT_EQ(result.pc, 0xFFFFF018u);
+  EXPECT_EQ(result.steps, 5u);
+  EXPECT_EQ(machine.getRegister(ra), 0x1004u);
+  EXPECT_EQ(machine.getRegister(t1), 0x1010u);
+  EXPECT_EQ(machine.getRegister(t0), 0x1018u);
+  EXPECT_EQ(machine.getRegister(t2), 0x101Cu);
+}
+
+TEST_F(MachineTest, UpperImmediatesUseBits31To12) {
+  Program program(0x1000);
+  add<LUI>(program, {reg(a0), imm(32, 0xFFFFF000)});
+  add<LUI>(program, {reg(a1), imm(32, 0x12345678)});
+  add<AUIPC>(program, {reg(a2), imm(32, 0x1000)});
+  add<AUIPC>(program, {reg(t0), imm(32, 0xFFFFF000)});
+  Machine machine(program);
+  machine.run(4);
+  EXPECT_EQ(machine.getRegister(a0), 0xFFFFF000u);
+  EXPECT_EQ(machine.getRegister(a1), 0x12345000u);
+  EXPECT_EQ(machine.getRegister(a2), 0x2008u);
+  EXPECT_EQ(machine.getRegister(t0), 0xCu);  // 0x100C - 0x1000, wrapped
+}
+
+TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
+  Program program(0x100);
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, -1)});
+  add<BEQ>(program, {reg(zero), reg(zero), imm(13, 8)});
+  add<EBREAKOp>(program, {});
+  add<SW>(program, {reg(a0), reg(sp), imm(12, 0)});
+  add<JAL>(program, {reg(ra), imm(21, 2)});  // faults: not reported
+  std::vector<StepEvent> events;
+  RunResult result = Machine(program).run(100, [&](const StepEvent &event) {
+    events.push_back(event);
+  });
+  EXPECT_EQ(result.reason, StopReason::MisalignedJump);
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].pc, 0x100u);
+  EXPECT_EQ(events[0].index, 0u);
+  EXPECT_EQ(events[0].writtenRegister, std::optional<unsigned>(a0));
+  EXPECT_EQ(events[0].value, 0xFFFFFFFFu);
+  EXPECT_EQ(events[0].nextPc, 0x104u);
+  EXPECT_EQ(events[1].pc, 0x104u);
+  EXPECT_EQ(events[1].writtenRegister, std::nullopt);
+  EXPECT_EQ(events[1].nextPc, 0x10Cu);
+  EXPECT_EQ(events[2].index, 3u);
+  EXPECT_EQ(events[2].writtenRegister, std::nullopt);
+}
+
+//===----------------------------------------------------------------------===//
+// Building programs
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, ProgramsRefuseWhatTheModelCannotRun) {
+  Attribute label = LabelAttr::get(&context, "loop");
+  EXPECT_EQ(refusal<LA>({reg(a0), imm(32, 0)}),
+            "'mavotest.la' is not a machine instruction of this target");
+  EXPECT_EQ(refusal<BEQ>({reg(a0), reg(a1), label}),
+            "operand #2 of 'mavotest.beq' must be a 13-bit immediate, got "
+            "#mavo.label<\"loop\"> : !mavo.label");
+  EXPECT_EQ(refusal<ADDI>({reg(a0), reg(a1), imm(13, 0)}),
+            "operand #2 of 'mavotest.addi' must be a 12-bit immediate, got "
+            "#mavo.imm<13, 0> : !mavo.imm<13>");
+  EXPECT_EQ(refusal<ADD>({reg(a0), reg(a1)}),
+            "'mavotest.add' takes 3 operands, got 2");
+  EXPECT_EQ(refusal<ADD>({reg(a0), reg(a1), imm(12, 0)}),
+            "operand #2 of 'mavotest.add' must be an integer register, got "
+            "#mavo.imm<12, 0> : !mavo.imm<12>");
+  EXPECT_EQ(refusal<vorlu::mavo::ConstantOp>({}),
+            "'mavo.constant' is not a machine instruction of this target");
+}
+
+TEST_F(MachineTest, ProgramKeepsWordsAndAssemblyForTraces) {
+  Program program(0x10);
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 42)});
+  add<BNE>(program, {reg(a0), reg(zero), imm(13, -4)});
+  EXPECT_EQ(program.size(), 2u);
+  EXPECT_EQ(program.getEndAddress(), 0x18u);
+  EXPECT_EQ(program.lookup(0x14), std::optional<size_t>(1));
+  EXPECT_EQ(program.lookup(0x16), std::nullopt);
+  EXPECT_EQ(program.lookup(0x18), std::nullopt);
+  EXPECT_EQ(program.lookup(0xC), std::nullopt);
+  EXPECT_EQ(program.getWord(1), 0xFE051EE3u);
+  EXPECT_EQ(program.getAssembly(0), "addi a0, zero, 42");
+  EXPECT_EQ(program.getAssembly(1), "bne a0, zero, 8188");
 }
 
 } // namespace
