@@ -1,0 +1,311 @@
+#!/usr/bin/env python3
+"""Writes one random RV32I program that runs to its end, as mavotest MLIR.
+
+The program is for running, not only encoding: it starts at `_start`, keeps
+its memory accesses inside a stack region below the stack pointer it is
+given, and ends with the exit call (a7 = 93) on every path. On the way it
+mixes
+
+  - register-register and immediate ALU operations and shifts on boundary
+    values (0, 1, -1, the signed limits, shift amounts of 31 and above);
+  - loads and stores of every width, aligned, at offsets around two bases in
+    the stack region (sp itself and s0 = sp - 1024), so that they read back
+    what the program stored (bytes it never stored read zero);
+  - forward branches of every condition over a few instructions, forward
+    `jal zero` jumps, and bounded backward loops counted in s1;
+  - calls through `jal ra` and through `la` + `jalr ra` to functions placed
+    after the exit, which return with `jalr zero, ra, 0`;
+  - `lui` and `auipc` with random upper immediates, and `la` of labels.
+
+Registers sp, ra, s0 and s1 have those roles and are never random
+destinations. The output depends only on the seed.
+"""
+
+import argparse
+import random
+
+REGISTERS = [
+    "zero", "ra", "sp", "gp", "tp", "t0", "t1", "t2",
+    "s0", "s1", "a0", "a1", "a2", "a3", "a4", "a5",
+    "a6", "a7", "s2", "s3", "s4", "s5", "s6", "s7",
+    "s8", "s9", "s10", "s11", "t3", "t4", "t5", "t6",
+]
+RA, SP, S0, S1 = 1, 2, 8, 9
+# Random destinations: everything but the registers with a role (x0 is
+# allowed: its writes vanish).
+POOL = [i for i in range(32) if i not in (RA, SP, S0, S1)]
+
+R_OPS = ["add", "sub", "sll", "slt", "sltu", "xor", "srl", "sra", "or", "and"]
+I_OPS = ["addi", "slti", "sltiu", "xori", "ori", "andi"]
+SHIFT_OPS = ["slli", "srli", "srai"]
+LOADS = {"lb": 1, "lh": 2, "lw": 4, "lbu": 1, "lhu": 2}
+STORES = {"sb": 1, "sh": 2, "sw": 4}
+BRANCHES = ["beq", "bne", "blt", "bge", "bltu", "bgeu"]
+
+BOUNDARY_VALUES = [0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 31, 32, 33,
+                   0xFF, 0x80, 0x7F, 0x8000, 0xFFFF, 0x7FFF, 0xFFFFF800,
+                   0x800]
+IMM12_EDGES = [-2048, -2047, -1, 0, 1, 2046, 2047]
+SHAMT_EDGES = [0, 1, 30, 31]
+
+
+class Program:
+    """Instructions as (mnemonic, operands); an operand is ("reg", n),
+    ("imm", width, value) or ("label", name); ("place", name) places a
+    label."""
+
+    def __init__(self, rng):
+        self.rng = rng
+        self.items = []
+        self.labels = []
+        self.functions = []
+
+    def label(self, stem):
+        name = "%s%d" % (stem, len(self.labels))
+        self.labels.append(name)
+        return name
+
+    def emit(self, mnemonic, *operands):
+        self.items.append((mnemonic, operands))
+
+    def place(self, name):
+        self.items.append(("place", name))
+
+
+def reg(n):
+    return ("reg", n)
+
+
+def imm(width, value):
+    return ("imm", width, value)
+
+
+def lab(name):
+    return ("label", name)
+
+
+def random_register(rng):
+    return rng.choice(POOL)
+
+
+def source_register(rng):
+    # Sources may be any register, role registers included.
+    return rng.randrange(32)
+
+
+def imm12(rng):
+    if rng.random() < 0.4:
+        return rng.choice(IMM12_EDGES)
+    return rng.randint(-2048, 2047)
+
+
+def load_value(p, rd, value):
+    """rd = value, through lui and addi as an assembler's li would."""
+    value &= 0xFFFFFFFF
+    low = value & 0xFFF
+    if low >= 0x800:
+        low -= 0x1000
+    high = (value - low) & 0xFFFFFFFF
+    if high:
+        p.emit("lui", reg(rd), imm(32, high))
+        p.emit("addi", reg(rd), reg(rd), imm(12, low))
+    else:
+        p.emit("addi", reg(rd), reg(0), imm(12, low))
+
+
+def straight_line(p, rng, allow_calls):
+    """One instruction or a short group without control flow of its own (a
+    call returns here)."""
+    kind = rng.random()
+    if kind < 0.12:
+        value = rng.choice(BOUNDARY_VALUES) if rng.random() < 0.7 \
+            else rng.getrandbits(32)
+        load_value(p, random_register(rng), value)
+    elif kind < 0.40:
+        p.emit(rng.choice(R_OPS), reg(random_register(rng)),
+               reg(source_register(rng)), reg(source_register(rng)))
+    elif kind < 0.58:
+        p.emit(rng.choice(I_OPS), reg(random_register(rng)),
+               reg(source_register(rng)), imm(12, imm12(rng)))
+    elif kind < 0.66:
+        amount = rng.choice(SHAMT_EDGES) if rng.random() < 0.5 \
+            else rng.randrange(32)
+        p.emit(rng.choice(SHIFT_OPS), reg(random_register(rng)),
+               reg(source_register(rng)), imm(5, amount))
+    elif kind < 0.76:
+        mnemonic = rng.choice(list(STORES))
+        base, offset = memory_operand(rng, STORES[mnemonic])
+        p.emit(mnemonic, reg(source_register(rng)), reg(base), imm(12, offset))
+    elif kind < 0.86:
+        mnemonic = rng.choice(list(LOADS))
+        base, offset = memory_operand(rng, LOADS[mnemonic])
+        p.emit(mnemonic, reg(random_register(rng)), reg(base), imm(12, offset))
+    elif kind < 0.92:
+        upper = rng.choice([0, 0xFFFFF, 0x80000, 0x7FFFF, 1]) \
+            if rng.random() < 0.3 else rng.getrandbits(20)
+        p.emit(rng.choice(["lui", "auipc"]), reg(random_register(rng)),
+               imm(32, upper << 12))
+    elif kind < 0.95 and p.labels:
+        p.emit("la", reg(random_register(rng)), lab(rng.choice(p.labels)))
+    elif allow_calls:
+        call(p, rng)
+    else:
+        p.emit("add", reg(random_register(rng)), reg(source_register(rng)),
+               reg(source_register(rng)))
+
+
+def memory_operand(rng, width):
+    """A base (sp or s0) and an aligned offset that stays in
+    [sp - 2048, sp)."""
+    if rng.random() < 0.5:
+        return SP, -width * rng.randint(1, 2048 // width)
+    return S0, width * rng.randint(-1024 // width, 1024 // width - 1)
+
+
+def call(p, rng):
+    """A call to a new function, through jal or through la and jalr."""
+    name = p.label("func")
+    p.functions.append(name)
+    if rng.random() < 0.5:
+        p.emit("jal", reg(RA), lab(name))
+    else:
+        target = rng.choice([r for r in POOL if r != 0])
+        p.emit("la", reg(target), lab(name))
+        p.emit("jalr", reg(RA), reg(target), imm(12, 0))
+
+
+def forward_branch(p, rng):
+    name = p.label("skip")
+    if rng.random() < 0.8:
+        p.emit(rng.choice(BRANCHES), reg(source_register(rng)),
+               reg(source_register(rng)), lab(name))
+    else:
+        p.emit("jal", reg(0), lab(name))
+    for _ in range(rng.randint(1, 4)):
+        straight_line(p, rng, allow_calls=True)
+    p.place(name)
+
+
+def loop(p, rng):
+    """s1 counts 1 to 12 iterations of a body with forward branches and
+    calls, but no loop of its own."""
+    p.emit("addi", reg(S1), reg(0), imm(12, rng.randint(1, 12)))
+    name = p.label("loop")
+    p.place(name)
+    for _ in range(rng.randint(3, 10)):
+        if rng.random() < 0.15:
+            forward_branch(p, rng)
+        else:
+            straight_line(p, rng, allow_calls=True)
+    p.emit("addi", reg(S1), reg(S1), imm(12, -1))
+    p.emit("bne", reg(S1), reg(0), lab(name))
+
+
+def generate(seed, blocks):
+    rng = random.Random(seed)
+    p = Program(rng)
+    p.place("_start")
+    p.emit("addi", reg(S0), reg(SP), imm(12, -1024))
+    for _ in range(blocks):
+        choice = rng.random()
+        if choice < 0.25:
+            loop(p, rng)
+        elif choice < 0.45:
+            forward_branch(p, rng)
+        else:
+            straight_line(p, rng, allow_calls=True)
+    p.emit("addi", reg(17), reg(0), imm(12, 93))
+    p.emit("ecall")
+    for name in p.functions:
+        p.place(name)
+        for _ in range(rng.randint(1, 6)):
+            straight_line(p, rng, allow_calls=False)
+        p.emit("jalr", reg(0), reg(RA), imm(12, 0))
+    return p
+
+
+# Types of target operands in the textual IR, by operand width.
+TARGET_TYPES = {13: "!mavo.imm<13>", 21: "!mavo.imm<21>", 32: "!mavo.imm<32>"}
+
+
+def write_mlir(p, out):
+    out.write("// Generated by gen_run_program.py.\n")
+    for i, name in enumerate(REGISTERS):
+        out.write("%%x%d = mavo.constant #mavotest.%s\n" % (i, name))
+    for name in ["_start"] + p.labels:
+        out.write('%%L_%s = mavo.constant #mavo.label<"%s">\n' % (name, name))
+    counter = 0
+    for item in p.items:
+        if item[0] == "place":
+            out.write("mavo.label %%L_%s\n" % item[1])
+            continue
+        mnemonic, operands = item
+        names = []
+        target_type = None
+        for operand in operands:
+            if operand[0] == "reg":
+                names.append("%%x%d" % operand[1])
+            elif operand[0] == "imm":
+                out.write("%%c%d = mavo.constant #mavo.imm<%d, %d>\n"
+                          % (counter, operand[1], operand[2]))
+                names.append("%%c%d" % counter)
+                counter += 1
+                target_type = TARGET_TYPES.get(operand[1])
+            else:
+                names.append("%%L_%s" % operand[1])
+                target_type = "!mavo.label"
+        line = "mavotest.%s" % mnemonic
+        if names:
+            line += " " + ", ".join(names)
+        if target_type and mnemonic not in ("addi", "jalr") and \
+                mnemonic not in R_OPS + I_OPS + SHIFT_OPS and \
+                mnemonic not in LOADS and mnemonic not in STORES:
+            line += " : " + target_type
+        out.write(line + "\n")
+
+
+def write_standard(p, out):
+    """The same program in GNU assembler syntax."""
+    out.write("\t.text\n\t.globl _start\n")
+    for item in p.items:
+        if item[0] == "place":
+            out.write("%s:\n" % item[1])
+            continue
+        mnemonic, ops = item
+        text = []
+        for operand in ops:
+            if operand[0] == "reg":
+                text.append(REGISTERS[operand[1]])
+            elif operand[0] == "imm":
+                value = operand[2]
+                if mnemonic in ("lui", "auipc"):
+                    value = (value & 0xFFFFFFFF) >> 12
+                text.append(str(value))
+            else:
+                text.append(operand[1])
+        if mnemonic in LOADS or mnemonic in STORES or mnemonic == "jalr":
+            line = "%s %s, %s(%s)" % (mnemonic, text[0], text[2], text[1])
+        else:
+            line = mnemonic + (" " + ", ".join(text) if text else "")
+        out.write("\t%s\n" % line)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--seed", type=int, required=True)
+    parser.add_argument("--blocks", type=int, default=40,
+                        help="blocks (loops, branches, straight code) in the "
+                             "main line")
+    parser.add_argument("--mlir", required=True, help="mavotest MLIR output")
+    parser.add_argument("--standard", help="GNU assembler text output")
+    args = parser.parse_args()
+    p = generate(args.seed, args.blocks)
+    with open(args.mlir, "w") as out:
+        write_mlir(p, out)
+    if args.standard:
+        with open(args.standard, "w") as out:
+            write_standard(p, out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Runs random programs on the model and under qemu-riscv32, step by step.
+
+For each seed: gen_run_program.py writes a program as mavotest MLIR;
+mavotest-translate writes it as an ELF object, the GNU linker links it at the
+text address, and qemu-riscv32 runs it, logging the CPU state before every
+instruction. mavotest-run runs the same MLIR from qemu's initial registers
+(the stack pointer is qemu's) and traces every step. Then
+
+  - the pc of every step is the pc qemu logged for it,
+  - the registers after every step, built from the initial ones and the
+    register each step wrote, are the ones qemu logged before the next,
+  - both ran the same number of instructions and ended with the exit call,
+    with the same exit status (qemu's is a0's low byte),
+  - the final registers mavotest-run prints are qemu's last state.
+
+Prints the number of programs and steps that agree; exits 1 on the first
+program that does not, after naming the seed and the first difference.
+"""
+
+import argparse
+import concurrent.futures
+import os
+import re
+import subprocess
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import qemu_log  # noqa: E402
+
+TEXT_ADDRESS = 0x10000
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+_STEP = re.compile(r"^([0-9a-f]{8}) ([0-9a-f]{8})  (.*?)"
+                   r"(?:\s+x(\d+)/\S+ = ([0-9a-f]{8}))?$")
+_FINAL = re.compile(r"^x(\d+)/\S+ ([0-9a-f]{8})$")
+_STOP = re.compile(r"^stop: exit \(status (\d+)\)$")
+
+
+class Mismatch(Exception):
+    pass
+
+
+def run(command, **kwargs):
+    result = subprocess.run(command, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, text=True, **kwargs)
+    return result
+
+
+def check(result, what):
+    if result.returncode != 0:
+        raise Mismatch("%s failed (exit %d): %s" % (what, result.returncode,
+                                                    result.stderr.strip()))
+
+
+def parse_trace(text):
+    steps, final, status = [], {}, None
+    for line in text.splitlines():
+        match = _STEP.match(line)
+        if match:
+            written = None
+            if match.group(4) is not None:
+                written = (int(match.group(4)), int(match.group(5), 16))
+            steps.append((int(match.group(1), 16), match.group(3), written))
+            continue
+        match = _FINAL.match(line)
+        if match:
+            final[int(match.group(1))] = int(match.group(2), 16)
+            continue
+        match = _STOP.match(line)
+        if match:
+            status = int(match.group(1))
+    return steps, final, status
+
+
+def compare(seed, work, args):
+    stem = os.path.join(work, "prog%d" % seed)
+    check(run([sys.executable, os.path.join(HERE, "gen_run_program.py"),
+               "--seed", str(seed), "--mlir", stem + ".mlir"]), "generator")
+    check(run([args.translate, "--emit-object", stem + ".mlir",
+               "-o", stem + ".o"]), "mavotest-translate")
+    check(run([args.ld, "-m", "elf32lriscv", "-Ttext=0x%x" % TEXT_ADDRESS,
+               stem + ".o", "-o", stem]), "ld")
+    qemu = run([args.qemu, "-singlestep", "-d", "cpu,nochain",
+                "-D", stem + ".log", stem])
+    states = qemu_log.read_states(stem + ".log")
+    if not states or states[0][0] != TEXT_ADDRESS:
+        raise Mismatch("qemu did not start at the text address")
+
+    initial = states[0][1]
+    command = [args.run, stem + ".mlir", "--trace",
+               "--text-address=0x%x" % TEXT_ADDRESS]
+    for number, value in enumerate(initial):
+        if value:
+            command.append("--set=x%d=0x%x" % (number, value))
+    ours = run(command)
+    check(ours, "mavotest-run")
+    steps, final, status = parse_trace(ours.stdout)
+
+    if len(steps) != len(states):
+        raise Mismatch("%d steps, qemu ran %d" % (len(steps), len(states)))
+    registers = list(initial)
+    for index, (pc, text, written) in enumerate(steps):
+        if pc != states[index][0]:
+            raise Mismatch("step %d is at %08x, qemu's at %08x"
+                           % (index, pc, states[index][0]))
+        if written:
+            registers[written[0]] = written[1]
+        expected = states[index + 1][1] if index + 1 < len(states) \
+            else states[-1][1]
+        if registers != expected:
+            differences = ["x%d %08x, qemu %08x" % (n, registers[n],
+                                                     expected[n])
+                           for n in range(32) if registers[n] != expected[n]]
+            raise Mismatch("after step %d (%08x %s): %s"
+                           % (index, pc, text, "; ".join(differences)))
+    if status is None:
+        raise Mismatch("the model did not stop by the exit call")
+    if status & 0xFF != qemu.returncode:
+        raise Mismatch("exit status %d, qemu's %d" % (status,
+                                                      qemu.returncode))
+    if [final.get(n) for n in range(32)] != states[-1][1]:
+        raise Mismatch("final registers differ from qemu's last state")
+    return len(steps)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--programs", type=int, default=200)
+    parser.add_argument("--first-seed", type=int, default=1)
+    parser.add_argument("--min-steps", type=int, default=0,
+                        help="fail unless the programs ran this many steps")
+    parser.add_argument("--work", required=True, help="folder for the files")
+    parser.add_argument("--jobs", type=int, default=min(8, os.cpu_count()))
+    parser.add_argument("--run", default="mavotest-run")
+    parser.add_argument("--translate", default="mavotest-translate")
+    parser.add_argument("--ld", default="riscv64-unknown-elf-ld")
+    parser.add_argument("--qemu", default="qemu-riscv32")
+    args = parser.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+
+    seeds = range(args.first_seed, args.first_seed + args.programs)
+    total = 0
+    with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
+        futures = {pool.submit(compare, seed, args.work, args): seed
+                   for seed in seeds}
+        for future in concurrent.futures.as_completed(futures):
+            try:
+                total += future.result()
+            except (Mismatch, ValueError) as error:
+                print("seed %d: %s" % (futures[future], error))
+                return 1
+    if total < args.min_steps:
+        print("only %d steps, fewer than %d" % (total, args.min_steps))
+        return 1
+    print("%d programs, %d steps agree with qemu-riscv32"
+          % (len(seeds), total))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
