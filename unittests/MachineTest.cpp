@@ -594,10 +594,10 @@ TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
   EXPECT_EQ(events[0].index, 0u);
   EXPECT_EQ(events[0].writtenRegister, std::optional<unsigned>(a0));
   EXPECT_EQ(events[0].value, 0xFFFFFFFFu);
-  EXPECT_EQ(events[0].nextPc, 0x104u);
+  EXPECT_EQ(events[0].nextPc, std::optional<uint32_t>(0x104));
   EXPECT_EQ(events[1].pc, 0x104u);
   EXPECT_EQ(events[1].writtenRegister, std::nullopt);
-  EXPECT_EQ(events[1].nextPc, 0x10Cu);
+  EXPECT_EQ(events[1].nextPc, std::optional<uint32_t>(0x10C));
   EXPECT_EQ(events[2].index, 3u);
   EXPECT_EQ(events[2].writtenRegister, std::nullopt);
 }

@@ -414,7 +414,10 @@ Machine::runLoop(uint64_t maxSteps,
       return;
     StepEvent event{getAddress(current),
                     static_cast<size_t>(current - codeBegin), std::nullopt, 0,
-                    stopped ? stopPc : getAddress(next)};
+                    getAddress(next)};
+    if (stopped)
+      event.nextPc = stopPc == event.pc ? std::nullopt
+                                        : std::optional<uint32_t>(stopPc);
     if (current->rd < kNumRegisters) {
       event.writtenRegister = current->rd;
       event.value = registers[current->rd];

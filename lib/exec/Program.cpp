@@ -18,6 +18,8 @@
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/MathExtras.h"
@@ -165,19 +167,6 @@ static std::optional<uint8_t> getRegisterNumber(Attribute attr) {
   return static_cast<uint8_t>(reg.getClassIndex());
 }
 
-/// The machine word, as the instruction's own encoder writes it.
-static std::optional<uint32_t>
-getMachineWord(vorlu::mavo::InstructionOpInterface::Concept *emitter,
-               ArrayRef<Attribute> operands) {
-  std::string text;
-  llvm::raw_string_ostream os(text);
-  emitter->printInstructionBinary(os, operands);
-  uint32_t word;
-  if (text.empty() || StringRef(text).getAsInteger(16, word))
-    return std::nullopt;
-  return word;
-}
-
 LogicalResult
 Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
                 llvm::function_ref<InFlightDiagnostic()> emitError) {
@@ -229,7 +218,8 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
         static_cast<uint32_t>(immediate.getValue().getZExtValue()));
   }
 
-  std::optional<uint32_t> word = getMachineWord(emitter, operands);
+  std::optional<uint32_t> word =
+      program::getMachineWord({0, name, nullptr, SmallVector<Attribute, 3>(operands)});
   if (!word)
     return emitError() << "'" << name.getStringRef()
                        << "' has no machine word for these operands";
@@ -238,6 +228,18 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
   words.push_back(*word);
   sources.push_back({name, SmallVector<Attribute, 3>(operands)});
   return success();
+}
+
+FailureOr<Program> Program::fromLayout(const program::ProgramLayout &layout) {
+  Program result(layout.getStartAddress());
+  for (const program::LaidOutInstruction &instruction :
+       layout.getInstructions()) {
+    if (failed(result.append(instruction.name, instruction.operands, [&] {
+          return instruction.source->emitError();
+        })))
+      return failure();
+  }
+  return result;
 }
 
 std::optional<size_t> Program::lookup(uint32_t address) const {

@@ -31,6 +31,10 @@
 #include <optional>
 #include <vector>
 
+namespace vorlu::mavotest::program {
+class ProgramLayout;
+} // namespace vorlu::mavotest::program
+
 namespace vorlu::mavotest::exec {
 
 /// The number of integer registers; x0 is hard-wired to zero.
@@ -65,6 +69,11 @@ static_assert(sizeof(ExecutableInstruction) == 8);
 class Program {
 public:
   explicit Program(uint32_t baseAddress = 0) : baseAddress(baseAddress) {}
+
+  /// The program of a layout, instruction by instruction; an instruction the
+  /// model cannot run is reported at the operation it comes from.
+  static mlir::FailureOr<Program>
+  fromLayout(const program::ProgramLayout &layout);
 
   /// Appends the instruction `name` with one constant attribute per operand
   /// (register attributes, `#mavo.imm` of the operand's width). Fails, with
@@ -216,8 +225,9 @@ struct StepEvent {
   /// The register written (never x0) and its new value.
   std::optional<unsigned> writtenRegister;
   uint32_t value;
-  /// The pc of the next instruction.
-  uint32_t nextPc;
+  /// Where execution continues (which may be outside the program), or
+  /// nothing when the run ends at this instruction (ecall, ebreak).
+  std::optional<uint32_t> nextPc;
 };
 
 /// A hart running one program. The program is copied, so that stores into it
