@@ -600,6 +600,22 @@ TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
   EXPECT_EQ(events[1].nextPc, std::optional<uint32_t>(0x10C));
   EXPECT_EQ(events[2].index, 3u);
   EXPECT_EQ(events[2].writtenRegister, std::nullopt);
+
+  // The run ends at ecall and ebreak: no next pc. A jump out of the program
+  // continues outside it.
+  Program ending;
+  add<EBREAKOp>(ending, {});
+  events.clear();
+  Machine(ending).run(10, [&](const StepEvent &e) { events.push_back(e); });
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].nextPc, std::nullopt);
+
+  Program leaving(0x100);
+  add<JAL>(leaving, {reg(zero), imm(21, 0x100)});
+  events.clear();
+  Machine(leaving).run(10, [&](const StepEvent &e) { events.push_back(e); });
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].nextPc, std::optional<uint32_t>(0x200));
 }
 
 //===----------------------------------------------------------------------===//

@@ -264,32 +264,6 @@ def write_mlir(p, out):
         out.write(line + "\n")
 
 
-def write_standard(p, out):
-    """The same program in GNU assembler syntax."""
-    out.write("\t.text\n\t.globl _start\n")
-    for item in p.items:
-        if item[0] == "place":
-            out.write("%s:\n" % item[1])
-            continue
-        mnemonic, ops = item
-        text = []
-        for operand in ops:
-            if operand[0] == "reg":
-                text.append(REGISTERS[operand[1]])
-            elif operand[0] == "imm":
-                value = operand[2]
-                if mnemonic in ("lui", "auipc"):
-                    value = (value & 0xFFFFFFFF) >> 12
-                text.append(str(value))
-            else:
-                text.append(operand[1])
-        if mnemonic in LOADS or mnemonic in STORES or mnemonic == "jalr":
-            line = "%s %s, %s(%s)" % (mnemonic, text[0], text[2], text[1])
-        else:
-            line = mnemonic + (" " + ", ".join(text) if text else "")
-        out.write("\t%s\n" % line)
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--seed", type=int, required=True)
@@ -297,14 +271,10 @@ def main():
                         help="blocks (loops, branches, straight code) in the "
                              "main line")
     parser.add_argument("--mlir", required=True, help="mavotest MLIR output")
-    parser.add_argument("--standard", help="GNU assembler text output")
     args = parser.parse_args()
     p = generate(args.seed, args.blocks)
     with open(args.mlir, "w") as out:
         write_mlir(p, out)
-    if args.standard:
-        with open(args.standard, "w") as out:
-            write_standard(p, out)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,6 @@
 //===- mavotest-run.cpp - runs a test program on the RV32I model ----------===//
 //
-// Reads a program (mavotest MLIR, or hexadecimal machine words with
-// --words), lays it out, runs it on the executable model (mavotest/Exec) and
+// Reads a program of mavotest MLIR, lays it out, runs it on the executable model (mavotest/Exec) and
 // writes how the run ended: the stop reason, the step count, the pc and the
 // registers, optionally after a trace of every step. When execution reaches
 // a placed label that the integer-register type names a register with, the
@@ -12,10 +11,6 @@
 //
 //===----------------------------------------------------------------------===//
 
-#if __has_include("mavotest/Decoder.h")
-#define HAVE_DECODER 1
-#include "mavotest/Decoder.h"
-#endif
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/Exec/RegisterProbe.h"
 #include "mavotest/MAVOTestDialect.h"
@@ -63,12 +58,6 @@ cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
                                     cl::value_desc("filename"), cl::init("-"),
                                     cl::cat(runCategory));
 
-cl::opt<bool> wordsInput(
-    "words",
-    cl::desc("Read hexadecimal machine words, one per line (blank lines and "
-             "'#' comments allowed), instead of MLIR"),
-    cl::cat(runCategory));
-
 cl::opt<bool> trace("trace",
                     cl::desc("Write the pc, word, standard assembly text "
                              "and register written of every step"),
@@ -99,6 +88,8 @@ cl::opt<bool> trustBytecode(
 
 /// A program ready to run, with what the trace and the probes need.
 struct LoadedProgram {
+  explicit LoadedProgram(Program program) : program(std::move(program)) {}
+
   Program program;
   /// The standard assembly text of each instruction.
   std::vector<std::string> texts;
@@ -140,7 +131,7 @@ FailureOr<LoadedProgram> loadProgram(MLIRContext &context,
   if (failed(program))
     return failure();
 
-  LoadedProgram loaded{std::move(*program), {}, {}};
+  LoadedProgram loaded(std::move(*program));
   for (const program::LaidOutInstruction &instruction :
        layout->getInstructions())
     loaded.texts.push_back(standardText(instruction));
@@ -153,44 +144,6 @@ FailureOr<LoadedProgram> loadProgram(MLIRContext &context,
   return loaded;
 }
 
-#ifdef HAVE_DECODER
-/// Reads hexadecimal words, one per line, and decodes each; a word that is
-/// no instruction stays in the program and stops a run that reaches it.
-FailureOr<LoadedProgram> loadWords(MLIRContext &context,
-                                   llvm::SourceMgr &sourceMgr) {
-  const llvm::MemoryBuffer *buffer =
-      sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
-  LoadedProgram loaded{Program(static_cast<uint32_t>(textAddress)), {}, {}};
-  StringRef rest = buffer->getBuffer();
-  unsigned lineNumber = 0;
-  while (!rest.empty()) {
-    StringRef line;
-    std::tie(line, rest) = rest.split('\n');
-    ++lineNumber;
-    StringRef text = line.split('#').first.trim();
-    if (text.empty())
-      continue;
-    uint32_t word;
-    if (text.size() > 8 || !llvm::all_of(text, llvm::isHexDigit) ||
-        text.getAsInteger(16, word)) {
-      return emitError(FileLineColLoc::get(
-                 &context, buffer->getBufferIdentifier(), lineNumber, 1))
-             << "'" << text << "' is not a 32-bit hexadecimal word";
-    }
-    uint32_t address = loaded.program.getEndAddress();
-    loaded.program.appendWord(&context, word);
-    std::optional<RegisteredOperationName> name =
-        loaded.program.getOperationName(loaded.program.size() - 1);
-    loaded.texts.push_back(
-        name ? standardText({address, *name, nullptr,
-                             SmallVector<Attribute, 3>(loaded.program.getOperands(
-                                 loaded.program.size() - 1))})
-             : std::string("<not an instruction>"));
-  }
-  return loaded;
-}
-
-#endif
 //===----------------------------------------------------------------------===//
 // Registers
 //===----------------------------------------------------------------------===//
@@ -224,7 +177,7 @@ FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context,
   for (StringRef assignment : initialRegisters) {
     auto [name, valueText] = assignment.split('=');
     std::optional<unsigned> index = lookupRegister(context, name.trim());
-    uint64_t value;
+    uint64_t value = 0;
     StringRef number = valueText.trim();
     bool negative = number.consume_front("-");
     bool badValue = number.empty() ||
@@ -327,13 +280,7 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
   sourceMgr.AddNewSourceBuffer(std::move(input), llvm::SMLoc());
   SourceMgrDiagnosticHandler handler(sourceMgr, &context);
 
-#ifdef HAVE_DECODER
-  FailureOr<LoadedProgram> loaded = wordsInput
-                                        ? loadWords(context, sourceMgr)
-                                        : loadProgram(context, sourceMgr);
-#else
   FailureOr<LoadedProgram> loaded = loadProgram(context, sourceMgr);
-#endif
   if (failed(loaded))
     return failure();
   run(context, *loaded, *assignments, os);

@@ -235,6 +235,8 @@ struct StepEvent {
 class Machine {
 public:
   explicit Machine(const Program &program);
+  Machine(const Machine &) = delete;
+  Machine &operator=(const Machine &) = delete;
 
   /// Registers; writes to x0 are ignored.
   uint32_t getRegister(unsigned index) const { return registers[index]; }
