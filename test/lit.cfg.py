@@ -17,6 +17,8 @@ bin_dir = os.path.join(config.mavotest_obj_root, "bin")
 lib_dir = os.path.join(config.mavotest_obj_root, "lib")
 config.substitutions.append(("%mavotest_src", config.mavotest_src_root))
 config.substitutions.append(("%mavotest_obj", config.mavotest_obj_root))
+config.substitutions.append(("%mavotest_version_major", config.mavotest_version_major))
+config.substitutions.append(("%mavotest_version", config.mavotest_version))
 config.substitutions.append(("%plugin", os.path.join(lib_dir, "MAVOTestPlugin.so")))
 stock_mlir_opt = os.path.join(config.llvm_tools_dir, "mlir-opt")
 # A sanitized build instruments our code but not libMLIR.so: LLVM's allocator

@@ -8,8 +8,11 @@
 #ifndef MAVOTEST_TOOLSUPPORT_H
 #define MAVOTEST_TOOLSUPPORT_H
 
+#include "mlir/IR/Diagnostics.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/raw_ostream.h"
 
 namespace vorlu::mavotest {
 
@@ -24,6 +27,22 @@ namespace vorlu::mavotest {
 ///   not removed: `--help-hidden` lists them and they still parse.
 void initToolCommandLine(
     llvm::ArrayRef<const llvm::cl::OptionCategory *> toolCategories = {});
+
+/// The tool's name as its errors carry it: the file name it was run by.
+llvm::StringRef getToolName(const char *argv0);
+
+/// Starts an error of the tool's own, not at any place of its input, the
+/// way LLVM's tools write theirs: "<tool>: error: ".
+llvm::raw_ostream &toolError(llvm::StringRef toolName);
+
+/// Writes the diagnostics that carry no place in a source file the way
+/// toolError does ("<tool>: error: ...", likewise for warnings and notes)
+/// and leaves every other one to the handlers registered before it, such as
+/// a SourceMgrDiagnosticHandler, which shows the source line.
+class ToolDiagnosticHandler : public mlir::ScopedDiagnosticHandler {
+public:
+  ToolDiagnosticHandler(mlir::MLIRContext *context, llvm::StringRef toolName);
+};
 
 } // namespace vorlu::mavotest
 

@@ -11,6 +11,8 @@
 
 #include "mavotest/Program/Emission.h"
 
+#include "mavotest/Program/Contents.h"
+
 #include "Operands.h"
 
 #include "mavotest/MAVOTestDialect.h"
@@ -326,6 +328,8 @@ private:
 LogicalResult vorlu::mavotest::program::emitProgram(
     MLIRContext *context, Block &program, const EmissionOptions &options,
     const SourceValueNames &names, raw_ostream &output) {
+  if (failed(verifyProgramContents(program)))
+    return failure();
   // One buffered stream for the whole program: the emitters' many small
   // writes are copies into the buffer, not calls into the string.
   std::string text;

@@ -5,6 +5,8 @@
 
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace llvm;
@@ -35,4 +37,51 @@ void vorlu::mavotest::initToolCommandLine(
     if (!keep && option->getOptionHiddenFlag() == cl::NotHidden)
       option->setHiddenFlag(cl::Hidden);
   }
+}
+
+StringRef vorlu::mavotest::getToolName(const char *argv0) {
+  return sys::path::filename(argv0);
+}
+
+raw_ostream &vorlu::mavotest::toolError(StringRef toolName) {
+  return WithColor::error(errs(), toolName);
+}
+
+/// The stream of one diagnostic, after "<tool>: <severity>: ".
+static raw_ostream &startDiagnostic(StringRef toolName,
+                                    mlir::DiagnosticSeverity severity) {
+  switch (severity) {
+  case mlir::DiagnosticSeverity::Error:
+    return WithColor::error(errs(), toolName);
+  case mlir::DiagnosticSeverity::Warning:
+    return WithColor::warning(errs(), toolName);
+  case mlir::DiagnosticSeverity::Remark:
+    return WithColor::remark(errs(), toolName);
+  case mlir::DiagnosticSeverity::Note:
+    return WithColor::note(errs(), toolName);
+  }
+  llvm_unreachable("unknown diagnostic severity");
+}
+
+/// Writes a diagnostic without a source place; a location that is not
+/// unknown is still shown, as MLIR's own handlers show it.
+static void printWithoutPlace(StringRef toolName,
+                              const mlir::Diagnostic &diagnostic) {
+  raw_ostream &os = startDiagnostic(toolName, diagnostic.getSeverity());
+  if (!isa<mlir::UnknownLoc>(diagnostic.getLocation()))
+    os << diagnostic.getLocation() << ": ";
+  os << diagnostic << "\n";
+}
+
+vorlu::mavotest::ToolDiagnosticHandler::ToolDiagnosticHandler(
+    mlir::MLIRContext *context, StringRef toolName)
+    : ScopedDiagnosticHandler(context) {
+  setHandler([toolName = toolName.str()](mlir::Diagnostic &diagnostic) {
+    if (diagnostic.getLocation()->findInstanceOf<mlir::FileLineColLoc>())
+      return mlir::failure();
+    printWithoutPlace(toolName, diagnostic);
+    for (const mlir::Diagnostic &note : diagnostic.getNotes())
+      printWithoutPlace(toolName, note);
+    return mlir::success();
+  });
 }

@@ -9,6 +9,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Program/Emission.h"
+#include "mavotest/ToolSupport.h"
 
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Diagnostics.h"
@@ -29,6 +30,9 @@ namespace cl = llvm::cl;
 
 namespace {
 
+/// What the tool's own errors call it ("mavotest-translate: error: ...").
+StringRef toolName = "mavotest-translate";
+
 cl::OptionCategory translateCategory("mavotest-translate options");
 
 cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
@@ -38,8 +42,10 @@ cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
                                     cl::value_desc("filename"), cl::init("-"),
                                     cl::cat(translateCategory));
 
-cl::opt<OutputFormat> outputFormat(
-    cl::desc("What to write:"), cl::Required,
+// A list, so that two different modes given at once are refused by name
+// instead of the last one winning.
+cl::list<OutputFormat> outputFormats(
+    cl::desc("What to write (exactly one):"),
     cl::values(clEnumValN(OutputFormat::Assembly, "emit-assembly",
                           "write each instruction as a line of assembly text"),
                clEnumValN(OutputFormat::Binary, "emit-binary",
@@ -104,10 +110,50 @@ cl::opt<SourceMgrDiagnosticVerifierHandler::Level> verifyDiagnostics(
     cl::init(SourceMgrDiagnosticVerifierHandler::Level::None),
     cl::cat(translateCategory));
 
+/// The flags of the output modes, "--emit-assembly" and so on, with the
+/// mode each selects.
+SmallVector<std::pair<std::string, OutputFormat>> getOutputFormatFlags() {
+  const auto &parser = outputFormats.getParser();
+  SmallVector<std::pair<std::string, OutputFormat>> flags;
+  for (unsigned i = 0, e = parser.getNumOptions(); i != e; ++i)
+    flags.emplace_back(
+        ("--" + parser.getOption(i)).str(),
+        static_cast<const cl::OptionValue<OutputFormat> &>(
+            parser.getOptionValue(i))
+            .getValue());
+  return flags;
+}
+
+/// Checks that the command line names one output mode, possibly more than
+/// once; otherwise reports which it names, or which it could.
+LogicalResult checkOneOutputFormat() {
+  SmallVector<std::string> given;
+  auto flags = getOutputFormatFlags();
+  for (OutputFormat format : outputFormats)
+    for (const auto &[flag, flagFormat] : flags)
+      if (flagFormat == format && !llvm::is_contained(given, flag))
+        given.push_back(flag);
+  if (given.size() == 1)
+    return success();
+  raw_ostream &os = vorlu::mavotest::toolError(toolName);
+  if (given.empty()) {
+    os << "no output mode given; choose one of ";
+    llvm::interleaveComma(flags, os,
+                          [&](const auto &flag) { os << flag.first; });
+  } else {
+    os << "choose one output mode, not ";
+    for (size_t i = 0; i < given.size(); ++i)
+      os << (i == 0 ? "" : i + 1 == given.size() ? " and " : ", ")
+         << given[i];
+  }
+  os << "\n";
+  return failure();
+}
+
 /// The options of the program library, as the command line gave them.
 EmissionOptions getEmissionOptions() {
   EmissionOptions options;
-  options.format = outputFormat;
+  options.format = outputFormats.front();
   options.syntax = asmSyntax;
   options.layout.textAddress = textAddress;
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
@@ -129,6 +175,8 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
 
   if (!verifying) {
     SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
+    // Registered last, so it sees every diagnostic first.
+    vorlu::mavotest::ToolDiagnosticHandler toolHandler(&context, toolName);
     return translateProgram(sourceMgr, &context, options, output);
   }
   SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
@@ -141,16 +189,21 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
 
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
-  registerAsmPrinterCLOptions();
-  registerMLIRContextCLOptions();
+  toolName = vorlu::mavotest::getToolName(argv[0]);
   if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
     option->addCategory(translateCategory);
+  // Before MLIR's options are registered, which --help is to show.
+  vorlu::mavotest::initToolCommandLine({&translateCategory});
+  registerAsmPrinterCLOptions();
+  registerMLIRContextCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "mavotest test-program emitter\n");
 
+  if (failed(checkOneOutputFormat()))
+    return 1;
   if (!LayoutOptions::isValidTextAddress(textAddress)) {
-    llvm::errs() << argv[0]
-                 << ": --text-address=" << llvm::format_hex(textAddress, 10)
-                 << " is not a 32-bit address that is a multiple of 4\n";
+    vorlu::mavotest::toolError(toolName)
+        << "--text-address=" << llvm::format_hex(textAddress, 10)
+        << " is not a 32-bit address that is a multiple of 4\n";
     return 1;
   }
 
@@ -158,13 +211,13 @@ int main(int argc, char **argv) {
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputFilename, &errorMessage);
   if (!input) {
-    llvm::errs() << errorMessage << "\n";
+    vorlu::mavotest::toolError(toolName) << errorMessage << "\n";
     return 1;
   }
   std::unique_ptr<llvm::ToolOutputFile> output =
       openOutputFile(outputFilename, &errorMessage);
   if (!output) {
-    llvm::errs() << errorMessage << "\n";
+    vorlu::mavotest::toolError(toolName) << errorMessage << "\n";
     return 1;
   }
 
