@@ -328,8 +328,8 @@ private:
 LogicalResult vorlu::mavotest::program::emitProgram(
     MLIRContext *context, Block &program, const EmissionOptions &options,
     const SourceValueNames &names, raw_ostream &output) {
-  if (failed(verifyProgramContents(program)))
-    return failure();
+  // Reported beside whatever emission finds, so one run shows every fault.
+  bool holdsOnlyProgram = succeeded(verifyProgramContents(program));
   // One buffered stream for the whole program: the emitters' many small
   // writes are copies into the buffer, not calls into the string.
   std::string text;
@@ -338,7 +338,7 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   LogicalResult emitted =
       ProgramEmitter(context, options, names, textStream).emit(program);
   textStream.flush();
-  if (failed(emitted))
+  if (!holdsOnlyProgram || failed(emitted))
     return failure();
   output << text;
   return success();

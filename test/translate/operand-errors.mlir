@@ -3,6 +3,7 @@
 
 // Every operand must be a constant, in either format. The diagnostic names
 // the operand by position and by the name the text gave it.
+// An operation that makes such a value is refused as well, in the same run.
 
 func.func @block_argument(%value: !mavotest.ireg) {
   %a0 = mavo.constant #mavotest.a0
@@ -17,6 +18,7 @@ func.func @block_argument(%value: !mavotest.ireg) {
 func.func @selected(%cond: i1) {
   %a0 = mavo.constant #mavotest.a0
   %a1 = mavo.constant #mavotest.a1
+  // expected-error @below {{'arith.select' op is neither an instruction nor a constant}}
   %picked = arith.select %cond, %a0, %a1 : !mavotest.ireg
   %offset = mavo.constant #mavo.imm<12, 8>
   // expected-error @below {{'mavotest.sw' op operand #1 (%picked) is not a constant; emission needs the value of every operand}}
@@ -30,6 +32,7 @@ func.func @selected(%cond: i1) {
 func.func private @three_registers() -> (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg)
 
 func.func @result_group() {
+  // expected-error @below {{'func.call' op is neither an instruction nor a constant}}
   %single, %pair:2 = func.call @three_registers() : () -> (!mavotest.ireg, !mavotest.ireg, !mavotest.ireg)
   %offset = mavo.constant #mavo.imm<13, 8>
   // expected-error @below {{'mavotest.beq' op operand #0 (%pair#1) is not a constant; emission needs the value of every operand}}
@@ -43,6 +46,7 @@ func.func @result_group() {
 func.func private @two_registers() -> (!mavotest.ireg, !mavotest.ireg)
 
 func.func @result_list() {
+  // expected-error @below {{'func.call' op is neither an instruction nor a constant}}
   %first, %second = func.call @two_registers() : () -> (!mavotest.ireg, !mavotest.ireg)
   %offset = mavo.constant #mavo.imm<12, 0>
   // expected-error @below {{'mavotest.lw' op operand #0 (%second) is not a constant; emission needs the value of every operand}}
