@@ -12,7 +12,10 @@
 
 #include "mlir/IR/Location.h"
 #include "mlir/IR/Value.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringRef.h"
+
+#include <optional>
 
 #include <string>
 
@@ -26,9 +29,11 @@ namespace vorlu::mavotest::program {
 /// Names SSA values the way the input text wrote them. The parser places
 /// each block argument at its name and each operation at its name, after the
 /// list of its results (`%sum = mavotest...`); the name is read back from the
-/// text there. Values without such a place (bytecode input, locations
-/// written in the text, result lists spread over several lines) have no
-/// known name.
+/// text there, from the operation's name backwards, so several operations on
+/// one line each find their own results. A value has no known name when the
+/// input is bytecode, or when its place (a `loc(...)` written in the text may
+/// name any) does not hold its definition's syntax or is claimed by another
+/// value or operation too: no name is better than another value's.
 class SourceValueNames {
 public:
   /// Reads names from the main buffer of `sourceMgr`, which must outlive
@@ -42,9 +47,13 @@ public:
 private:
   const llvm::MemoryBuffer &input() const;
   const char *locate(mlir::Location location) const;
+  /// Whether exactly one operation or block argument of the program that
+  /// holds `anyOp` has `location`; counted once, on the first question.
+  bool isUniquePlace(mlir::Operation *anyOp, mlir::Location location) const;
 
   llvm::SourceMgr &sourceMgr;
   bool inputIsText;
+  mutable std::optional<llvm::DenseMap<mlir::Location, unsigned>> placeCounts;
 };
 
 } // namespace vorlu::mavotest::program
