@@ -24,12 +24,14 @@
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
 
+#include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Block.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -177,7 +179,8 @@ private:
       topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
         if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
           if (auto label = placement.getPlacedLabel()) {
-            text << label.getName() << ":\n";
+            text << label.getName() << ':';
+            endLine(placement);
             return;
           }
           placement.emitOpError() << "places a label that is not a constant";
@@ -200,7 +203,7 @@ private:
           emittedAll = false;
           return;
         }
-        text << '\n';
+        endLine(op);
       });
     return success(emittedAll);
   }
@@ -214,7 +217,7 @@ private:
           ->printInstructionBinary(text, instruction.operands);
       if (text.tell() == start)
         return reportNoWord(instruction);
-      text << '\n';
+      endLine(instruction.source);
     }
     return success();
   }
@@ -252,10 +255,12 @@ private:
     for (const PlacedLabel &label : layout.getLabels())
       if (label.label.getName() == kEntryLabelName)
         text << "\t.globl " << kEntryLabelName << "\n";
+    endFixedLines();
     return walkInOrder(
         layout,
         [&](const PlacedLabel &label) {
-          text << label.label.getName() << ":\n";
+          text << label.label.getName() << ':';
+          endLine(label.placement);
         },
         [&](const LaidOutInstruction &instruction) {
           // `%pcrel_lo(1b)` of the next instruction refers to this one.
@@ -264,7 +269,7 @@ private:
             text << "1:";
           text << '\t';
           writeStandardAssembly(text, instruction);
-          text << '\n';
+          endLine(instruction.source);
           return success();
         });
   }
@@ -280,7 +285,8 @@ private:
         layout,
         [&](const PlacedLabel &label) {
           text << llvm::format_hex_no_prefix(label.address, 8) << " <"
-               << label.label.getName() << ">:\n";
+               << label.label.getName() << ">:";
+          endLine(label.placement);
         },
         [&](const LaidOutInstruction &instruction) {
           std::optional<uint32_t> word = getMachineWord(instruction);
@@ -289,12 +295,25 @@ private:
           text << llvm::format("%8x:\t", instruction.address)
                << llvm::format_hex_no_prefix(*word, 8) << '\t';
           writeStandardAssembly(text, instruction, /*forListing=*/true);
-          text << '\n';
+          endLine(instruction.source);
           return success();
         });
   }
 
   LogicalResult emitObject(const ProgramLayout &layout) {
+    // A symbol's name ends at its first NUL in the object's string table;
+    // line breaks are refused as in every other output.
+    bool namesFit = true;
+    for (const PlacedLabel &label : layout.getLabels())
+      if (holdsLineBreak(label.label.getName()))
+        namesFit = reportLineBreak(label.placement, label.label.getName());
+    for (const LaidOutInstruction &instruction : layout.getInstructions())
+      if (instruction.label && holdsLineBreak(instruction.label.getName()))
+        namesFit = reportLineBreak(instruction.source,
+                                   instruction.label.getName());
+    if (!namesFit)
+      return failure();
+
     std::vector<uint32_t> words;
     words.reserve(layout.getInstructions().size());
     for (const LaidOutInstruction &instruction : layout.getInstructions()) {
@@ -316,11 +335,68 @@ private:
     return success();
   }
 
+public:
+  /// Checks that each line written, now all of `written`, holds no line
+  /// break or NUL but the newline that ends it: whatever reaches the
+  /// emitters from outside the verifiers (a C++ caller, another host's
+  /// attributes) must not turn one instruction into several lines. Reports
+  /// every operation whose line does.
+  LogicalResult checkLines(StringRef written) const {
+    bool clean = true;
+    Operation *reported = nullptr;
+    size_t start = 0;
+    for (const WrittenLine &line : lines) {
+      StringRef content = written.slice(start, line.end - 1);
+      start = line.end;
+      // Both halves of an `la` report once.
+      if (line.op && line.op != reported && holdsLineBreak(content)) {
+        clean = reportLineBreak(line.op, content);
+        reported = line.op;
+      }
+    }
+    return success(clean);
+  }
+
+private:
+  /// Ends the line that `op` (an instruction or a label placement) wrote.
+  void endLine(Operation *op) {
+    text << '\n';
+    lines.push_back({text.tell(), op});
+  }
+
+  /// Ends the lines of fixed text written since the last line.
+  void endFixedLines() { lines.push_back({text.tell(), nullptr}); }
+
+  static bool holdsLineBreak(StringRef text) {
+    return llvm::any_of(
+        text, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+  }
+
+  /// Reports that `op` would write `text` with a line break or NUL in it.
+  static bool reportLineBreak(Operation *op, StringRef text) {
+    std::string escaped;
+    llvm::raw_string_ostream os(escaped);
+    llvm::printEscapedString(text, os);
+    op->emitOpError() << "would write a line break or NUL into the output "
+                         "(\""
+                      << escaped
+                      << "\"); every instruction and label must be one line";
+    return false;
+  }
+
+  /// Where a line ends in the text (past its newline) and which operation
+  /// wrote it; null for the fixed text of a file header.
+  struct WrittenLine {
+    uint64_t end;
+    Operation *op;
+  };
+
   MLIRContext *context;
   const EmissionOptions &options;
   const SourceValueNames &names;
   OperandReader operands;
   raw_ostream &text;
+  std::vector<WrittenLine> lines;
 };
 
 } // namespace
@@ -335,10 +411,13 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   std::string text;
   llvm::raw_string_ostream textStream(text);
   textStream.SetBuffered();
-  LogicalResult emitted =
-      ProgramEmitter(context, options, names, textStream).emit(program);
+  ProgramEmitter emitter(context, options, names, textStream);
+  LogicalResult emitted = emitter.emit(program);
   textStream.flush();
-  if (!holdsOnlyProgram || failed(emitted))
+  // Every line is checked even when emission failed, so that each fault is
+  // reported at once.
+  bool linesClean = succeeded(emitter.checkLines(text));
+  if (!holdsOnlyProgram || failed(emitted) || !linesClean)
     return failure();
   output << text;
   return success();
@@ -350,6 +429,16 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   DialectRegistry registry;
   registerProgramDialects(registry);
   context->appendDialectRegistry(registry);
+
+  const llvm::MemoryBuffer &input =
+      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+  if (!options.trustBytecode && isBytecode(input.getMemBufferRef()))
+    return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
+                                         /*line=*/0, /*column=*/0))
+           << "the input is MLIR bytecode, which is read only when it is "
+              "trusted (--trust-bytecode): MLIR's bytecode reader does not "
+              "check its input and can crash, hang or exhaust memory on a "
+              "damaged or hostile file";
 
   // Parsing verifies; errors are MLIR's own diagnostics.
   Block program;

@@ -112,9 +112,21 @@ const char *SourceValueNames::locate(Location location) const {
   auto place = dyn_cast<FileLineColLoc>(location);
   if (!place || place.getFilename() != input().getBufferIdentifier())
     return nullptr;
-  SMLoc found = sourceMgr.FindLocForLineAndColumn(
-      sourceMgr.getMainFileID(), place.getLine(), place.getColumn());
-  return found.isValid() ? found.getPointer() : nullptr;
+  // The line's start, then the column within it: SourceMgr would check the
+  // column by scanning the line up to it, which costs the length of the line
+  // for each name when many operations share one line.
+  unsigned buffer = sourceMgr.getMainFileID();
+  SMLoc lineStart =
+      sourceMgr.FindLocForLineAndColumn(buffer, place.getLine(), 1);
+  if (!lineStart.isValid() || place.getColumn() == 0)
+    return nullptr;
+  SMLoc nextLine =
+      sourceMgr.FindLocForLineAndColumn(buffer, place.getLine() + 1, 1);
+  const char *lineEnd =
+      nextLine.isValid() ? nextLine.getPointer() : input().getBufferEnd();
+  if (place.getColumn() - 1 >= size_t(lineEnd - lineStart.getPointer()))
+    return nullptr;
+  return lineStart.getPointer() + place.getColumn() - 1;
 }
 
 bool SourceValueNames::isUniquePlace(Operation *anyOp, Location location) const {

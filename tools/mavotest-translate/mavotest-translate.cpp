@@ -18,11 +18,13 @@
 #include "mlir/Support/ToolUtilities.h"
 #include "llvm/MC/MCTargetOptionsCommandFlags.h"
 #include "llvm/Support/CommandLine.h"
+#include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/WithColor.h"
 
 using namespace mlir;
 using namespace vorlu::mavotest::program;
@@ -78,6 +80,18 @@ cl::opt<uint64_t> textAddress(
 // which libLLVM registers in every process that loads it; it is read here
 // and listed with the options of this tool.
 llvm::mc::RegisterMCTargetOptionsFlags mcOptions;
+
+cl::opt<unsigned> errorLimit(
+    "error-limit",
+    cl::desc("Show at most this many errors, then only count them (0 for no "
+             "limit)"),
+    cl::value_desc("N"), cl::init(20), cl::cat(translateCategory));
+
+cl::opt<bool> trustBytecode(
+    "trust-bytecode",
+    cl::desc("Read MLIR bytecode input. MLIR's bytecode reader does not check "
+             "its input: only for files from a trusted source"),
+    cl::init(false), cl::cat(translateCategory));
 
 // Testing aids, as in MLIR's own tools.
 cl::opt<std::string> inputSplitMarker(
@@ -157,7 +171,160 @@ EmissionOptions getEmissionOptions() {
   options.syntax = asmSyntax;
   options.layout.textAddress = textAddress;
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
+  options.trustBytecode = trustBytecode;
   return options;
+}
+
+//===----------------------------------------------------------------------===//
+// Diagnostics, bounded
+//===----------------------------------------------------------------------===//
+
+/// The errors of a run, across its input chunks, against --error-limit.
+struct ErrorCount {
+  unsigned shown = 0;
+  unsigned hidden = 0;
+
+  /// Whether the next error is shown; counts it either way.
+  bool admit() {
+    if (!isFull()) {
+      ++shown;
+      return true;
+    }
+    ++hidden;
+    return false;
+  }
+
+  /// Whether no more errors are shown.
+  bool isFull() const { return errorLimit != 0 && shown >= errorLimit; }
+};
+
+/// Errors past --error-limit are counted here and go no further; the
+/// others, and every other diagnostic, pass on to the handlers that print
+/// them.
+class ErrorLimitHandler : public ScopedDiagnosticHandler {
+public:
+  ErrorLimitHandler(MLIRContext *context, ErrorCount &errors)
+      : ScopedDiagnosticHandler(context) {
+    setHandler([context, &errors](Diagnostic &diagnostic) {
+      if (diagnostic.getSeverity() != DiagnosticSeverity::Error)
+        return failure();
+      if (!errors.admit())
+        return success();
+      // An operation's error prints the operation into a note before it
+      // gets here, which costs as much as its region holds: errors that
+      // are not shown are spared that.
+      if (errors.isFull())
+        context->printOpOnDiagnostic(false);
+      return failure();
+    });
+  }
+};
+
+/// Source lines up to this length are echoed whole under a diagnostic, as
+/// MLIR does; a longer one (many operations written on one line) only
+/// around the diagnostic's column, so that a diagnostic costs what its
+/// message costs and not what its line does.
+constexpr size_t kMaxEchoedLine = 1024;
+constexpr size_t kEchoedContext = 60;
+
+/// MLIR's source-manager diagnostics, except that an over-long source line
+/// is echoed only around the diagnostic's column. Each diagnostic is
+/// flushed as a whole.
+class SourceLineClippingHandler : public SourceMgrDiagnosticHandler {
+public:
+  SourceLineClippingHandler(llvm::SourceMgr &sourceMgr, MLIRContext *context,
+                            raw_ostream &os)
+      : SourceMgrDiagnosticHandler(sourceMgr, context, os) {
+    setHandler([this](Diagnostic &diagnostic) { report(diagnostic); });
+  }
+
+private:
+  void report(Diagnostic &diagnostic) {
+    bool anyLongLine = findLongLine(diagnostic.getLocation()).has_value();
+    for (Diagnostic &note : diagnostic.getNotes())
+      anyLongLine |= findLongLine(note.getLocation()).has_value();
+    if (!anyLongLine) {
+      emitDiagnostic(diagnostic);
+    } else {
+      // As MLIR prints a diagnostic and its notes, each echoing its line
+      // unless the one before had the same location.
+      emitClipped(diagnostic.getLocation(), diagnostic.str(),
+                  diagnostic.getSeverity(), /*echoLine=*/true);
+      Location previous = diagnostic.getLocation();
+      for (Diagnostic &note : diagnostic.getNotes()) {
+        emitClipped(note.getLocation(), note.str(), note.getSeverity(),
+                    note.getLocation() != previous);
+        previous = note.getLocation();
+      }
+    }
+    os.flush();
+  }
+
+  struct LongLine {
+    StringRef text;
+    /// 0-based column of the location in `text`.
+    size_t column;
+  };
+
+  /// The source line of `location` in the input if it is too long to echo
+  /// whole.
+  std::optional<LongLine> findLongLine(Location location) {
+    auto place = location->findInstanceOf<FileLineColLoc>();
+    unsigned buffer = mgr.getMainFileID();
+    if (!place || place.getLine() == 0 ||
+        place.getFilename() !=
+            mgr.getMemoryBuffer(buffer)->getBufferIdentifier())
+      return std::nullopt;
+    SMLoc start = mgr.FindLocForLineAndColumn(buffer, place.getLine(), 1);
+    if (!start.isValid())
+      return std::nullopt;
+    SMLoc next = mgr.FindLocForLineAndColumn(buffer, place.getLine() + 1, 1);
+    const char *end = next.isValid()
+                          ? next.getPointer()
+                          : mgr.getMemoryBuffer(buffer)->getBufferEnd();
+    StringRef text(start.getPointer(), end - start.getPointer());
+    if (text.size() <= kMaxEchoedLine)
+      return std::nullopt;
+    text = text.rtrim("\r\n");
+    if (text.size() <= kMaxEchoedLine)
+      return std::nullopt;
+    size_t column = place.getColumn() ? place.getColumn() - 1 : 0;
+    return LongLine{text, std::min(column, text.size())};
+  }
+
+  void emitClipped(Location location, StringRef message,
+                   DiagnosticSeverity severity, bool echoLine) {
+    std::optional<LongLine> line;
+    if (echoLine)
+      line = findLongLine(location);
+    if (!line) {
+      emitDiagnostic(location, message, severity, echoLine);
+      return;
+    }
+    emitDiagnostic(location, message, severity, /*displaySourceLine=*/false);
+    size_t from = line->column > kEchoedContext ? line->column - kEchoedContext
+                                                : 0;
+    size_t to = std::min(line->text.size(), line->column + kEchoedContext);
+    StringRef before = from ? "..." : "";
+    os << before << line->text.slice(from, to)
+       << (to < line->text.size() ? "..." : "") << '\n';
+    os.indent(before.size());
+    // Tabs stay tabs, so that the caret lines up however they are shown.
+    for (char c : line->text.slice(from, line->column))
+      os << (c == '\t' ? '\t' : ' ');
+    os << "^\n";
+  }
+
+};
+
+ErrorCount errorCount;
+
+/// Where diagnostics go: standard error, buffered, since MLIR echoes a
+/// source line one character at a time.
+raw_ostream &diagnosticStream() {
+  static llvm::raw_fd_ostream stream(/*fd=*/2, /*shouldClose=*/false,
+                                     /*unbuffered=*/false);
+  return stream;
 }
 
 /// Translates one input chunk in a context of its own, reporting through a
@@ -168,15 +335,17 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   MLIRContext context;
   bool verifying =
       verifyDiagnostics != SourceMgrDiagnosticVerifierHandler::Level::None;
-  context.printOpOnDiagnostic(!verifying);
+  context.printOpOnDiagnostic(!verifying && !errorCount.isFull());
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(chunk), SMLoc());
   EmissionOptions options = getEmissionOptions();
 
   if (!verifying) {
-    SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
-    // Registered last, so it sees every diagnostic first.
+    SourceLineClippingHandler handler(*sourceMgr, &context,
+                                      diagnosticStream());
     vorlu::mavotest::ToolDiagnosticHandler toolHandler(&context, toolName);
+    // Registered last, so it sees every diagnostic first.
+    ErrorLimitHandler limit(&context, errorCount);
     return translateProgram(sourceMgr, &context, options, output);
   }
   SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
@@ -222,9 +391,27 @@ int main(int argc, char **argv) {
   }
 
   // The output file is removed again unless every chunk succeeded.
-  if (failed(splitAndProcessBuffer(std::move(input), processChunk, output->os(),
-                                   inputSplitMarker, outputSplitMarker)))
+  LogicalResult processed =
+      splitAndProcessBuffer(std::move(input), processChunk, output->os(),
+                            inputSplitMarker, outputSplitMarker);
+  if (errorCount.hidden)
+    llvm::WithColor::note(llvm::errs(), toolName)
+        << errorCount.hidden << " more error"
+        << (errorCount.hidden == 1 ? "" : "s") << " not shown (--error-limit="
+        << errorLimit << "; 0 shows every error)\n";
+  if (failed(processed))
     return 1;
   output->keep();
+  // LLVM's signal handler removes the output file on an interrupt, hangup
+  // or termination signal. When such a signal was ignored before the tool
+  // started (a background job, nohup), the handler still removes the file
+  // and then lets the run go on; from keep() on, the file stays.
+  if (outputFilename != "-" && !llvm::sys::fs::exists(outputFilename)) {
+    vorlu::mavotest::toolError(toolName)
+        << "'" << outputFilename
+        << "' was removed while it was written (by a signal?); the run "
+           "produced no output\n";
+    return 1;
+  }
   return 0;
 }

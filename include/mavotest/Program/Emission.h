@@ -65,6 +65,11 @@ struct EmissionOptions {
   /// Where the program is laid out, for every output but default-syntax
   /// assembly.
   LayoutOptions layout;
+  /// Whether `translateProgram` reads MLIR bytecode. MLIR's bytecode reader
+  /// trusts its input: on a damaged or hostile file it can write past a heap
+  /// block, hang or allocate without bound. Only files from a trusted source
+  /// should be read as bytecode.
+  bool trustBytecode = false;
 };
 
 /// The machine word of a laid-out instruction, as its class's own binary
@@ -99,9 +104,9 @@ mlir::LogicalResult emitProgram(mlir::MLIRContext *context,
                                 const SourceValueNames &names,
                                 llvm::raw_ostream &output);
 
-/// Parses the main buffer of `sourceMgr` (MLIR text or bytecode; parsing
-/// verifies) and emits it as `emitProgram` does. Diagnostics go to the
-/// context's handlers.
+/// Parses the main buffer of `sourceMgr` (MLIR text, or bytecode when
+/// `options.trustBytecode` says so; parsing verifies) and emits it as
+/// `emitProgram` does. Diagnostics go to the context's handlers.
 mlir::LogicalResult
 translateProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,

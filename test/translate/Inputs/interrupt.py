@@ -1,0 +1,55 @@
+"""Interrupts mavotest-translate while it writes its -o file, with the signal
+ignored as a background job or nohup would have it, and checks that a run
+whose output file was removed does not report success.
+
+usage: interrupt.py TOOL SIGNAL WORKDIR
+
+LLVM's signal handler removes the output file and, the signal being
+ignored, lets the run go on. The program is parsed after the output file
+is opened, so a large one leaves time to send the signal; should a run end
+before it arrives, a larger program is tried.
+"""
+import os
+import signal
+import subprocess
+import sys
+import time
+
+tool, name, workdir = sys.argv[1], sys.argv[2], sys.argv[3]
+sig = getattr(signal, name)
+program = os.path.join(workdir, "program.mlir")
+output = os.path.join(workdir, "program.words")
+
+
+def ignore_signals():
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+
+
+count = 100000
+for attempt in range(6):
+    with open(program, "w") as f:
+        f.write("%a0 = mavo.constant #mavotest.a0\n")
+        f.write("%one = mavo.constant #mavo.imm<12, 1>\n")
+        f.write("mavotest.addi %a0, %a0, %one\n" * count)
+    if os.path.exists(output):
+        os.unlink(output)
+    run = subprocess.Popen([tool, "--emit-binary", program, "-o", output],
+                           stderr=subprocess.PIPE, preexec_fn=ignore_signals)
+    while not os.path.exists(output) and run.poll() is None:
+        time.sleep(0.0005)
+    run.send_signal(sig)
+    stderr = run.communicate()[1].decode(errors="replace")
+    if os.path.exists(output):
+        # The run ended before the signal came; it must have succeeded.
+        if run.returncode != 0:
+            sys.exit("run without removal failed (exit %d):\n%s" %
+                     (run.returncode, stderr))
+        count *= 2
+        continue
+    if run.returncode == 0:
+        sys.exit("%s removed the output file, yet the run exited 0" % name)
+    print("%s: output removed, exit %d" % (name, run.returncode))
+    print(stderr.strip())
+    sys.exit(0)
+sys.exit("no run could be interrupted while it wrote its output")

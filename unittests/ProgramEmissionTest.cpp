@@ -1,0 +1,148 @@
+//===- ProgramEmissionTest.cpp - whole programs from outside the parser ---===//
+//
+// A program built in C++ need not have passed the attribute verifiers: a
+// label made with `LabelAttr::get` may hold any bytes. Whatever it holds, a
+// text output keeps one line per instruction and label, or writes nothing.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/SourceValueNames.h"
+
+#include "mavo/MAVOOps.h"
+#include "mavo/MAVOTypes.h"
+
+#include "mlir/IR/Block.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mlir;
+using namespace vorlu::mavotest::program;
+namespace mavo = vorlu::mavo;
+
+namespace {
+
+class ProgramEmissionTest : public ::testing::Test {
+protected:
+  ProgramEmissionTest()
+      : handler(&context, [this](Diagnostic &diagnostic) {
+          diagnostics += diagnostic.str() + "\n";
+          return success();
+        }) {
+    DialectRegistry registry;
+    registerProgramDialects(registry);
+    context.appendDialectRegistry(registry);
+    context.loadAllAvailableDialects();
+  }
+
+  /// Parses a program that places a label and branches to it, then gives
+  /// the label `name` behind the verifier's back.
+  void buildBranchToLabel(StringRef name) {
+    sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(R"mlir(
+      %a0 = mavo.constant #mavotest.a0
+      %target = mavo.constant #mavo.label<"placeholder">
+      mavo.label %target
+      mavotest.bne %a0, %a0, %target : !mavo.label
+      mavotest.ecall
+    )mlir"),
+                                 SMLoc());
+    ASSERT_TRUE(succeeded(
+        parseSourceFile(sourceMgr, &program, ParserConfig(&context))));
+    names = std::make_unique<SourceValueNames>(sourceMgr);
+    for (Operation &op : program)
+      if (auto constant = dyn_cast<mavo::ConstantOp>(op))
+        if (isa<mavo::LabelAttr>(constant.getValue()))
+          constant.setValueAttr(mavo::LabelAttr::get(&context, name));
+  }
+
+  LogicalResult emit(OutputFormat format, AssemblySyntax syntax,
+                     std::string &output) {
+    EmissionOptions options;
+    options.format = format;
+    options.syntax = syntax;
+    llvm::raw_string_ostream os(output);
+    return emitProgram(&context, program, options, *names, os);
+  }
+
+  MLIRContext context;
+  ScopedDiagnosticHandler handler;
+  std::string diagnostics;
+  llvm::SourceMgr sourceMgr;
+  Block program;
+  std::unique_ptr<SourceValueNames> names;
+};
+
+struct OutputCase {
+  const char *what;
+  OutputFormat format;
+  AssemblySyntax syntax;
+};
+
+constexpr OutputCase kOutputsWithNames[] = {
+    {"assembly", OutputFormat::Assembly, AssemblySyntax::Default},
+    {"standard assembly", OutputFormat::Assembly, AssemblySyntax::Standard},
+    {"listing", OutputFormat::Listing, AssemblySyntax::Default},
+    {"object", OutputFormat::Object, AssemblySyntax::Default},
+};
+
+const StringRef kNamesThatBreakLines[] = {
+    "loop\nloop:\necall", "loop\r", StringRef("lo\0op", 5), "\n"};
+
+TEST_F(ProgramEmissionTest, LabelNamesWithLineBreaksWriteNothing) {
+  for (StringRef name : kNamesThatBreakLines)
+    for (const OutputCase &output : kOutputsWithNames) {
+      SCOPED_TRACE(std::string(output.what) + " of a label of " +
+                   std::to_string(name.size()) + " bytes");
+      diagnostics.clear();
+      program.clear();
+      buildBranchToLabel(name);
+      std::string written;
+      EXPECT_TRUE(failed(emit(output.format, output.syntax, written)));
+      EXPECT_EQ(written, "");
+      // Both the placement and the branch are named, each once.
+      EXPECT_NE(diagnostics.find("'mavo.label' op would write a line break "
+                                 "or NUL into the output"),
+                std::string::npos)
+          << diagnostics;
+      EXPECT_NE(diagnostics.find("'mavotest.bne' op would write a line break "
+                                 "or NUL into the output"),
+                std::string::npos)
+          << diagnostics;
+      EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2)
+          << diagnostics;
+    }
+}
+
+TEST_F(ProgramEmissionTest, TheRefusalShowsTheTextEscaped) {
+  buildBranchToLabel("loop\nloop:\necall");
+  std::string written;
+  EXPECT_TRUE(failed(
+      emit(OutputFormat::Assembly, AssemblySyntax::Default, written)));
+  EXPECT_NE(diagnostics.find("(\"bne a0, a0, loop\\0Aloop:\\0Aecall\")"),
+            std::string::npos)
+      << diagnostics;
+}
+
+// The words hold no names: the branch is resolved to its offset.
+TEST_F(ProgramEmissionTest, BinaryOutputHoldsNoNames) {
+  for (StringRef name : kNamesThatBreakLines) {
+    diagnostics.clear();
+    program.clear();
+    buildBranchToLabel(name);
+    std::string written;
+    EXPECT_TRUE(
+        succeeded(emit(OutputFormat::Binary, AssemblySyntax::Default, written)))
+        << diagnostics;
+    EXPECT_EQ(written, "A51063\n73\n");
+  }
+}
+
+} // namespace
