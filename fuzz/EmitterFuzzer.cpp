@@ -11,7 +11,8 @@
 // signature that the operation's own verifier accepts. Then the assembly text
 // starts with the mnemonic and, when every operand is a register or an
 // immediate, the binary text is a 32-bit instruction word (its two low bits
-// set); only the load-address pseudo-instruction writes no word.
+// set); an instruction without a machine word of its own (a
+// pseudo-instruction, as its instruction facts say) writes no word.
 //
 //===----------------------------------------------------------------------===//
 
@@ -20,6 +21,7 @@
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/MachineInstruction.h"
 
 #include "mlir/IR/Block.h"
 #include "mlir/IR/BuiltinAttributes.h"
@@ -61,6 +63,7 @@ constexpr unsigned kMaxOperands = 3;
 struct Instruction {
   std::string mnemonic; // the op name without "mavotest."
   const EmitterConcept *emitter;
+  bool hasMachineWord;
   // Every operand signature the verifier accepts.
   std::vector<std::vector<CandidateType>> signatures;
 };
@@ -111,9 +114,11 @@ private:
           name.getInterface<mavo::InstructionOpInterface>();
       if (!emitter)
         continue;
+      const auto *facts =
+          name.getInterface<vorlu::mavotest::MachineInstructionOpInterface>();
       Instruction instruction{
           name.getStringRef().drop_front(strlen("mavotest.")).str(), emitter,
-          {}};
+          facts && facts->hasMachineWord(), {}};
       std::vector<unsigned> choice;
       collectSignatures(name, placeholders, choice, instruction);
       instructions.push_back(std::move(instruction));
@@ -349,9 +354,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
          describe(instruction, attrs, assembly));
   if (!allEncodable)
     return 0;
-  if (instruction.mnemonic == "la") {
+  if (!instruction.hasMachineWord) {
     if (!binary.empty())
-      fail("the load-address pseudo-instruction wrote a machine word",
+      fail("an instruction without a machine word wrote one",
            describe(instruction, attrs, binary));
     return 0;
   }

@@ -12,6 +12,7 @@
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "types/RegisterTable.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/MLIRContext.h"

@@ -9,7 +9,9 @@ using namespace vorlu::mavo;
 
 #include "mavo/MAVODialect.cpp.inc"
 
-static constexpr unsigned kMostCommonImmediateWidth = 64;
+// The widest immediate whose type the dialect makes once, when it is loaded:
+// every instruction operand and register content is at most this wide.
+static constexpr unsigned kWidestCachedImmediateWidth = 64;
 
 void MAVODialect::initialize() {
   registerTypes();
@@ -17,7 +19,7 @@ void MAVODialect::initialize() {
   registerBytecodeInterface();
   // Slot 0 stays null: there is no 0-bit immediate.
   immediateTypes.push_back(Type());
-  for (unsigned width = 1; width <= kMostCommonImmediateWidth; ++width)
+  for (unsigned width = 1; width <= kWidestCachedImmediateWidth; ++width)
     immediateTypes.push_back(ImmediateType::get(getContext(), width));
   addOperations<
 #define GET_OP_LIST

@@ -6,11 +6,13 @@
 // targets are operands too, not successors.
 //
 // Layers, from the bottom: operand kinds (type constraints whose summaries
-// are the verifier's wording), the instruction base class (traits, register
-// roles, the emitter entry points), one family class per shape and format
-// (operands, textual form, which encoder and which assembly layout it uses,
-// with the encoding constants pasted in), and one line per instruction.
-// The encoders and layouts themselves are C++, in lib/ops/Encoding.cpp.
+// are the verifier's wording, with each immediate's width and written form),
+// the instruction base class (traits, register roles, the ISA facts and the
+// emitters generated from them), one family class per shape and format
+// (operands, textual form, format, opcode and assembly layout), and one line
+// per instruction.
+// The formats' field layouts, the encoders and the assembly layouts are
+// C++, in lib/ops/.
 //
 //===----------------------------------------------------------------------===//
 
@@ -26,21 +28,30 @@ include "mavotest/MachineInstructionInterface.td"
 // Operand kinds
 //===----------------------------------------------------------------------===//
 
-// An immediate of exactly `width` bits. Buildable, so that forms without a
-// type resolve the operand with `ImmediateType::get(context, width)`.
-class MAVOTest_Immediate<int width>
+// An immediate of exactly `width` bits, which assembly text writes as a
+// `form` ("Signed" or "Unsigned") decimal number. Buildable, so that forms
+// without a type resolve the operand with `ImmediateType::get(context, width)`.
+class MAVOTest_Immediate<int width, string form>
     : Type<And<[CPred<"::llvm::isa<::vorlu::mavo::ImmediateType>($_self)">,
                 CPred<"::llvm::cast<::vorlu::mavo::ImmediateType>($_self)"
                       ".getWidth() == " # width>]>,
            "a " # width # "-bit immediate", "::vorlu::mavo::ImmediateType">,
       BuildableType<"::vorlu::mavo::ImmediateType::get($_builder.getContext(), "
-                    # width # ")">;
+                    # width # ")"> {
+  // The emitters and the decoder hold an immediate's bits in 32 bits.
+  assert !and(!ge(width, 1), !le(width, 32)),
+      "an instruction immediate has 1 to 32 bits";
+  assert !or(!eq(form, "Signed"), !eq(form, "Unsigned")),
+      "an immediate is written Signed or Unsigned";
+  int immediateWidth = width;
+  string immediateForm = form;
+}
 
-def Imm5  : MAVOTest_Immediate<5>;
-def Imm12 : MAVOTest_Immediate<12>;
-def Imm13 : MAVOTest_Immediate<13>;
-def Imm21 : MAVOTest_Immediate<21>;
-def Imm32 : MAVOTest_Immediate<32>;
+def Imm5  : MAVOTest_Immediate<5,  "Unsigned">; // shift amounts
+def Imm12 : MAVOTest_Immediate<12, "Signed">;
+def Imm13 : MAVOTest_Immediate<13, "Unsigned">; // -4 reads 8188
+def Imm21 : MAVOTest_Immediate<21, "Signed">;
+def Imm32 : MAVOTest_Immediate<32, "Unsigned">;
 
 def Memory32
     : Type<And<[CPred<"::llvm::isa<::vorlu::mavo::MemoryType>($_self)">,
@@ -48,12 +59,36 @@ def Memory32
                       ".getAddressWidth() == 32">]>,
            "a 32-bit addressable memory", "::vorlu::mavo::MemoryType">;
 
-// Targets: the alternatives are tried in list order, and their summaries
-// join with " or " into the verifier's wording.
-def Imm13OrLabel : AnyTypeOf<[Imm13, LabelType]>;
-def Imm21OrLabel : AnyTypeOf<[Imm21, LabelType]>;
-def Imm32OrLabel : AnyTypeOf<[Imm32, LabelType]>;
-def Memory32OrImm32OrLabel : AnyTypeOf<[Memory32, Imm32, LabelType]>;
+// The last operand of an instruction that may take a label: `immediate`, or
+// one of the other alternatives. The alternatives are tried in list order,
+// and their summaries join with " or " into the verifier's wording.
+class MAVOTest_Target<MAVOTest_Immediate imm, list<Type> alternatives>
+    : AnyTypeOf<alternatives> {
+  MAVOTest_Immediate immediate = imm;
+}
+
+def Imm13OrLabel : MAVOTest_Target<Imm13, [Imm13, LabelType]>;
+def Imm21OrLabel : MAVOTest_Target<Imm21, [Imm21, LabelType]>;
+def Imm32OrLabel : MAVOTest_Target<Imm32, [Imm32, LabelType]>;
+def Memory32OrImm32OrLabel
+    : MAVOTest_Target<Imm32, [Memory32, Imm32, LabelType]>;
+
+// The C++ `OperandKind` of an operand type: an immediate, a target, or else
+// an integer register.
+class OperandKindOf<TypeConstraint type> {
+  string cpp = !cond(
+    !isa<MAVOTest_Immediate>(type):
+      "::vorlu::mavotest::OperandKind::immediate(" #
+      !cast<MAVOTest_Immediate>(type).immediateWidth #
+      ", ::vorlu::mavotest::ImmediateForm::" #
+      !cast<MAVOTest_Immediate>(type).immediateForm # ")",
+    !isa<MAVOTest_Target>(type):
+      "::vorlu::mavotest::OperandKind::target(" #
+      !cast<MAVOTest_Target>(type).immediate.immediateWidth #
+      ", ::vorlu::mavotest::ImmediateForm::" #
+      !cast<MAVOTest_Target>(type).immediate.immediateForm # ")",
+    true: "::vorlu::mavotest::OperandKind::reg()");
+}
 
 //===----------------------------------------------------------------------===//
 // Major opcodes
@@ -82,14 +117,17 @@ def OPC_SYSTEM : RVOpcode<0b1110011>;
 // look at the operation's values.
 defvar ReadsNone = "false";
 defvar WritesNone = "false";
-defvar ReadsOperands1And2 = "index - 1 < 2"; // unsigned: index 0 wraps around
+defvar ReadsOperands1And2 = "index == 1 || index == 2";
 defvar ReadsOperand1 = "index == 1";
 defvar ReadsOperands0And1 = "index < 2";
 defvar WritesOperand0 = "index == 0";
 
-// `sourceRule` and `destinationRule` are the register roles; `binaryEmitter`
-// and `assemblyEmitter` the bodies of the emitters over the generic adaptor
-// `operands`, each a call into one encoder and one assembly layout.
+// `sourceRule` and `destinationRule` are the register roles. Everything
+// else is a field that the family classes set: the ISA facts, the fields of
+// the word, and the assembly layout. The operand kinds, and with them the
+// operand count and every immediate's width and written form, are read from
+// `arguments`. Both emitters are one call into lib/ops/Encoding.cpp, which
+// writes every format and layout from these facts.
 class MAVOTest_InstructionOp<string mnemonic, string opSummary,
                              string sourceRule, string destinationRule>
     : MAVOTest_Op<mnemonic, [
@@ -109,11 +147,23 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
   int funct3 = -1;
   int funct7 = -1;
   int funct12 = -1;
+  // "OperandList" (operands in order, separated by ", ") or "OffsetAndBase"
+  // (`reg, offset(base)` from operands 0, 2 and 1).
+  string assemblyLayout = "OperandList";
 
-  code binaryEmitter = ?;
-  code assemblyEmitter = ?;
+  // Generated C++: the operand kinds, and the fixed fields (0 where absent).
+  list<string> operandKinds = !foreach(i, !range(!size(arguments)),
+      OperandKindOf<!getdagarg<TypeConstraint>(arguments, i)>.cpp);
+  string fixedFields = "::vorlu::mavotest::encoding::FixedFields{" #
+      !interleave(!foreach(value, [opcodeValue, funct3, funct7, funct12],
+                           !if(!lt(value, 0), 0, value)), ", ") # "}";
 
   let extraClassDeclaration = [{
+    /// The kind of every operand, in operand order.
+    static constexpr std::array<::vorlu::mavotest::OperandKind, }] #
+        !size(operandKinds) # [{> kOperandKinds = {{
+        }] # !interleave(operandKinds, ",\n        ") # [{}};
+
     static bool hasMachineWord();
     static ::llvm::StringRef getExtension();
     static unsigned getSizeInBytes();
@@ -123,21 +173,16 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     static std::optional<uint32_t> getFunct3();
     static std::optional<uint32_t> getFunct7();
     static std::optional<uint32_t> getFunct12();
-
-    using AttributeAdaptor = GenericAdaptor<::llvm::ArrayRef<::mlir::Attribute>>;
+    static ::llvm::ArrayRef<::vorlu::mavotest::OperandKind> getOperandKinds();
 
     /// Writes the machine word in upper-case hex without leading zeros, given
     /// one constant attribute per operand; writes nothing if they do not fit.
     static void printInstructionBinary(::llvm::raw_ostream &os,
                                        ::llvm::ArrayRef<::mlir::Attribute> attrs);
-    static void printInstructionBinary(::llvm::raw_ostream &os,
-                                       AttributeAdaptor operands);
     /// Writes the assembly text, without newline, given one constant
     /// attribute per operand; writes nothing if they do not fit.
     static void printInstructionAssembly(::llvm::raw_ostream &os,
                                          ::llvm::ArrayRef<::mlir::Attribute> attrs);
-    static void printInstructionAssembly(::llvm::raw_ostream &os,
-                                         AttributeAdaptor operands);
   }];
 
   let extraClassDefinition = [{
@@ -168,6 +213,9 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     std::optional<uint32_t> $cppClass::getFunct12() {
       return }] # !if(!lt(funct12, 0), "std::nullopt", "uint32_t(" # funct12 # ")") # [{;
     }
+    ::llvm::ArrayRef<::vorlu::mavotest::OperandKind> $cppClass::getOperandKinds() {
+      return kOperandKinds;
+    }
     bool $cppClass::isSourceRegister(uint32_t index) {
       return }] # sourceRule # [{;
     }
@@ -176,27 +224,17 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     }
     void $cppClass::printInstructionBinary(::llvm::raw_ostream &os,
         ::llvm::ArrayRef<::mlir::Attribute> attrs) {
-      printInstructionBinary(os, AttributeAdaptor(attrs));
+      ::vorlu::mavotest::encoding::writeBinary<
+          ::vorlu::mavotest::InstructionFormat::}] # format # [{, kOperandKinds>(
+          os, }] # fixedFields # [{, attrs);
     }
     void $cppClass::printInstructionAssembly(::llvm::raw_ostream &os,
         ::llvm::ArrayRef<::mlir::Attribute> attrs) {
-      printInstructionAssembly(os, AttributeAdaptor(attrs));
-    }
-    void $cppClass::printInstructionBinary(::llvm::raw_ostream &os,
-                                           AttributeAdaptor operands) {
-      }] # binaryEmitter # [{
-    }
-    void $cppClass::printInstructionAssembly(::llvm::raw_ostream &os,
-                                             AttributeAdaptor operands) {
-      }] # assemblyEmitter # [{
+      ::vorlu::mavotest::encoding::writeAssembly<
+          ::vorlu::mavotest::encoding::AssemblyLayout::}] # assemblyLayout # [{,
+          kOperandKinds>(os, "}] # mnemonic # [{", attrs);
     }
   }];
-}
-
-// The adaptor reads its operands by position, so a list of another length is
-// refused before any accessor is called.
-class OperandCountGuard<int count> {
-  string check = "if (operands.getOperands().size() != " # count # ") return;";
 }
 
 //===----------------------------------------------------------------------===//
@@ -207,67 +245,38 @@ class OperandCountGuard<int count> {
 class RTypeOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands1And2,
                              WritesOperand0> {
-  defvar opcode = OPC_OP;
   let format = "R";
-  let opcodeValue = opcode.value;
+  let opcodeValue = OPC_OP.value;
   let funct7 = f7;
   let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        IntegerRegisterType:$rs2);
   let assemblyFormat = "$rd `,` $rs1 `,` $rs2 attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeRTypeWord(os, }] # f7 # ", " # f3 # ", " # opcode.value #
-    [{, operands.getRd(), operands.getRs1(), operands.getRs2());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeThreeRegisters(os, "}] # mnemonic #
-    [{", operands.getRd(), operands.getRs1(), operands.getRs2());
-  }];
 }
 
-// rd = rs1 op imm, with a signed 12-bit immediate.
+// rd = rs1 op imm.
 class ITypeAluOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
-  defvar opcode = OPC_OP_IMM;
   let format = "I";
-  let opcodeValue = opcode.value;
+  let opcodeValue = OPC_OP_IMM.value;
   let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm12:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeITypeWord(os, }] # f3 # ", " # opcode.value #
-    [{, operands.getRd(), operands.getRs1(), operands.getImm());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeTwoRegistersAndImmediate(os, "}] # mnemonic # [{",
-        {12, encoding::Decimal::Signed},
-        operands.getRd(), operands.getRs1(), operands.getImm());
-  }];
 }
 
-// rd = rs1 shifted by a 5-bit amount, written unsigned.
+// rd = rs1 shifted by imm.
 class ShiftImmOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
-  defvar opcode = OPC_OP_IMM;
   let format = "IShift";
-  let opcodeValue = opcode.value;
+  let opcodeValue = OPC_OP_IMM.value;
   let funct7 = f7;
   let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm5:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeIShiftTypeWord(os, }] # f7 # ", " # f3 # ", " #
-    opcode.value # [{, operands.getRd(), operands.getRs1(), operands.getImm());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeTwoRegistersAndImmediate(os, "}] # mnemonic # [{",
-        {5, encoding::Decimal::Unsigned},
-        operands.getRd(), operands.getRs1(), operands.getImm());
-  }];
 }
 
 // I-type with the offset(base) assembly form: the loads and jalr.
@@ -277,17 +286,10 @@ class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
   let format = "I";
   let opcodeValue = opcode.value;
   let funct3 = f3;
+  let assemblyLayout = "OffsetAndBase";
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$base,
                        Imm12:$offset);
   let assemblyFormat = "$rd `,` $base `,` $offset attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeITypeWord(os, }] # f3 # ", " # opcode.value #
-    [{, operands.getRd(), operands.getBase(), operands.getOffset());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeOffsetAndBase(os, "}] # mnemonic #
-    [{", operands.getRd(), operands.getBase(), operands.getOffset());
-  }];
 }
 
 // Operands of stores are value, base, offset, in the order of the loads'
@@ -295,10 +297,10 @@ class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
 class StoreOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
-  defvar opcode = OPC_STORE;
   let format = "S";
-  let opcodeValue = opcode.value;
+  let opcodeValue = OPC_STORE.value;
   let funct3 = f3;
+  let assemblyLayout = "OffsetAndBase";
   let description = [{
     Operand 0 (`value`) is the register whose content is stored, the RISC-V
     field rs2; operand 1 (`base`) is the base address register, field rs1;
@@ -309,22 +311,13 @@ class StoreOp<string mnemonic, int f3, string summary>
   let arguments = (ins IntegerRegisterType:$value, IntegerRegisterType:$base,
                        Imm12:$offset);
   let assemblyFormat = "$value `,` $base `,` $offset attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeSTypeWord(os, }] # f3 # ", " # opcode.value #
-    [{, operands.getValue(), operands.getBase(), operands.getOffset());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeOffsetAndBase(os, "}] # mnemonic #
-    [{", operands.getValue(), operands.getBase(), operands.getOffset());
-  }];
 }
 
 class BranchOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
-  defvar opcode = OPC_BRANCH;
   let format = "B";
-  let opcodeValue = opcode.value;
+  let opcodeValue = OPC_BRANCH.value;
   let funct3 = f3;
   let labelFixup = "BranchOffset";
   let description = [{
@@ -336,15 +329,6 @@ class BranchOp<string mnemonic, int f3, string summary>
   let arguments = (ins IntegerRegisterType:$rs1, IntegerRegisterType:$rs2,
                        Imm13OrLabel:$target);
   let assemblyFormat = "$rs1 `,` $rs2 `,` $target `:` type($target) attr-dict";
-  let binaryEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeBTypeWord(os, }] # f3 # ", " # opcode.value #
-    [{, operands.getRs1(), operands.getRs2(), operands.getTarget());
-  }];
-  let assemblyEmitter = OperandCountGuard<3>.check # [{
-    encoding::writeTwoRegistersAndTarget(os, "}] # mnemonic # [{",
-        {13, encoding::Decimal::Unsigned},
-        operands.getRs1(), operands.getRs2(), operands.getTarget());
-  }];
 }
 
 class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
@@ -360,14 +344,6 @@ class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
   }];
   let arguments = (ins IntegerRegisterType:$rd, Imm32OrLabel:$imm);
   let assemblyFormat = "$rd `,` $imm `:` type($imm) attr-dict";
-  let binaryEmitter = OperandCountGuard<2>.check # [{
-    encoding::writeUTypeWord(os, }] # opcode.value #
-    [{, operands.getRd(), operands.getImm());
-  }];
-  let assemblyEmitter = OperandCountGuard<2>.check # [{
-    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
-        {32, encoding::Decimal::Unsigned}, operands.getRd(), operands.getImm());
-  }];
 }
 
 class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
@@ -382,14 +358,6 @@ class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
   }];
   let arguments = (ins IntegerRegisterType:$rd, Imm21OrLabel:$target);
   let assemblyFormat = "$rd `,` $target `:` type($target) attr-dict";
-  let binaryEmitter = OperandCountGuard<2>.check # [{
-    encoding::writeJTypeWord(os, }] # opcode.value #
-    [{, operands.getRd(), operands.getTarget());
-  }];
-  let assemblyEmitter = OperandCountGuard<2>.check # [{
-    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
-        {21, encoding::Decimal::Signed}, operands.getRd(), operands.getTarget());
-  }];
 }
 
 // A pseudo-instruction that the assembler expands; it has no machine word.
@@ -406,27 +374,17 @@ class LoadAddressOp<string mnemonic, string summary>
   let arguments = (ins IntegerRegisterType:$rd,
                        Memory32OrImm32OrLabel:$address);
   let assemblyFormat = "$rd `,` $address `:` type($address) attr-dict";
-  let binaryEmitter = "";
-  let assemblyEmitter = OperandCountGuard<2>.check # [{
-    encoding::writeRegisterAndTarget(os, "}] # mnemonic # [{",
-        {32, encoding::Decimal::Unsigned}, operands.getRd(),
-        operands.getAddress());
-  }];
 }
 
-// An instruction without operands and with a fixed word; the emitters ignore
-// whatever attributes they are handed.
-class FixedWordOp<string mnemonic, int f12, string summary>
+// An instruction without operands, whose word is all fixed fields; the
+// emitters ignore whatever attributes they are handed.
+class SystemOp<string mnemonic, int f12, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesNone> {
   let format = "System";
   let opcodeValue = OPC_SYSTEM.value;
   let funct3 = 0b000;
   let funct12 = f12;
-  // funct12 · rs1 = 0 · funct3 · rd = 0 · opcode
-  defvar word = !or(!shl(f12, 20), OPC_SYSTEM.value);
   let assemblyFormat = "attr-dict";
-  let binaryEmitter = "encoding::writeFixedWord(os, " # word # ");";
-  let assemblyEmitter = [{ encoding::writeBare(os, "}] # mnemonic # [{"); }];
 }
 
 //===----------------------------------------------------------------------===//
@@ -488,8 +446,8 @@ def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL, "jump and link">;
 
 def MAVOTest_LA    : LoadAddressOp<"la", "load address">;
 
-//                                  mnemonic  funct12         summary
-def MAVOTest_ECALLOp  : FixedWordOp<"ecall",  0b000000000000, "environment call">;
-def MAVOTest_EBREAKOp : FixedWordOp<"ebreak", 0b000000000001, "breakpoint">;
+//                               mnemonic  funct12         summary
+def MAVOTest_ECALLOp  : SystemOp<"ecall",  0b000000000000, "environment call">;
+def MAVOTest_EBREAKOp : SystemOp<"ebreak", 0b000000000001, "breakpoint">;
 
 #endif // MAVOTEST_INSTRUCTION_OPS_TD

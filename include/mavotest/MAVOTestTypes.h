@@ -14,19 +14,4 @@
 #define GET_ATTRDEF_CLASSES
 #include "mavotest/MAVOTestAttrs.h.inc"
 
-namespace vorlu::mavotest {
-/// An integer register as the emitters read it: its class index, which is
-/// its number in a machine word, and its name in assembly text.
-struct IntegerRegisterInfo {
-  unsigned classIndex;
-  llvm::StringRef assembly;
-};
-
-/// The integer register `attr` is when it is one of this dialect's 32
-/// integer register attributes, null for any other attribute. It answers what
-/// the register interface answers, without dispatching through it, for the
-/// emitters, which read every register operand.
-const IntegerRegisterInfo *lookupIntegerRegister(mlir::Attribute attr);
-} // namespace vorlu::mavotest
-
 #endif // MAVOTEST_MAVOTESTTYPES_H

@@ -4,7 +4,9 @@
 #define MAVOTEST_MACHINEINSTRUCTION_H
 
 #include "mlir/IR/OpDefinition.h"
+#include "llvm/ADT/ArrayRef.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -41,6 +43,40 @@ enum class LabelFixup {
   AbsoluteHigh,
   /// `la`: the address, through the pseudo-instruction's expansion.
   LoadAddress,
+};
+
+/// What an instruction operand holds once the program is known.
+enum class OperandClass {
+  /// An integer register, whose class index is its number in the word.
+  Register,
+  /// An immediate of exactly the operand's width.
+  Immediate,
+  /// An immediate of the operand's width or a label (the last operand of
+  /// branches, jumps, upper-immediate instructions and `la`).
+  Target,
+};
+
+/// How assembly text writes the bits of an immediate in decimal.
+enum class ImmediateForm { Signed, Unsigned };
+
+/// The kind of one instruction operand, as its operand type in the `.td`
+/// gives it: registers have no width; immediates and targets have the width
+/// of the immediate they take.
+struct OperandKind {
+  OperandClass operandClass;
+  unsigned immediateWidth;
+  ImmediateForm form;
+
+  static constexpr OperandKind reg() {
+    return {OperandClass::Register, 0, ImmediateForm::Unsigned};
+  }
+  static constexpr OperandKind immediate(unsigned width, ImmediateForm form) {
+    return {OperandClass::Immediate, width, form};
+  }
+  static constexpr OperandKind target(unsigned width, ImmediateForm form) {
+    return {OperandClass::Target, width, form};
+  }
+  constexpr bool isRegister() const { return operandClass == OperandClass::Register; }
 };
 
 } // namespace vorlu::mavotest

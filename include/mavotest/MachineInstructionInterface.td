@@ -18,8 +18,9 @@ def MachineInstructionOpInterface
   let description = [{
     The ISA facts of an instruction operation: whether it has a machine word
     of its own (pseudo-instructions do not), the extension it belongs to, the
-    bytes it takes in a laid-out program, and how a label given as its last
-    operand is resolved.
+    bytes it takes in a laid-out program, how a label given as its last
+    operand is resolved, the format and fixed fields of its word, and the
+    kind and immediate width of each operand.
   }];
   let methods = [
     StaticInterfaceMethod<
@@ -43,6 +44,10 @@ def MachineInstructionOpInterface
       "std::optional<uint32_t>", "getFunct7">,
     StaticInterfaceMethod<"funct12, where the format has it.",
       "std::optional<uint32_t>", "getFunct12">,
+    StaticInterfaceMethod<
+      "The kind of every operand, in operand order (register, immediate of "
+      "a width, or target).",
+      "::llvm::ArrayRef<::vorlu::mavotest::OperandKind>", "getOperandKinds">,
   ];
 }
 

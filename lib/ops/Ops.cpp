@@ -7,7 +7,7 @@
 
 #include "mavotest/MAVOTestOps.h"
 
-#include "Encoding.h"
+#include "ops/Encoding.h"
 
 #include "mavo/MAVOOps.h"
 #include "mlir/Dialect/LLVMIR/LLVMTypes.h" // the token type constant_test refuses

@@ -1,5 +1,6 @@
 //===- Registers.cpp - register lookup by class index and by class --------===//
 
+#include "types/RegisterTable.h"
 #include "mavotest/MAVOTestTypes.h"
 
 #include <array>
