@@ -41,6 +41,21 @@ prefix="$work/prefix"
 step "install into a temporary prefix"
 quiet cmake --install "$build" --prefix "$prefix"
 
+step "check what the prefix holds and run the installed tools"
+for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run \
+    lib/MAVOTestPlugin.so lib/libMAVOTest.so lib/libMAVOTestCAPI.so \
+    include/mavotest/MAVOTestOps.h include/mavotest/MAVOTestOps.h.inc \
+    include/mavotest/InstructionOps.td include/mavo/MAVOOps.h.inc \
+    include/mavotest-c/Dialect.h include/mavotest/Version.h \
+    lib/cmake/MAVOTest/MAVOTestConfig.cmake \
+    lib/cmake/MAVOTest/MAVOTestConfigVersion.cmake \
+    lib/pkgconfig/mavotest.pc lib/pkgconfig/mavotest-capi.pc \
+    share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md; do
+  [ -s "$prefix/$file" ] || { echo "downstream: $file is not installed"; exit 1; }
+done
+quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
+quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
+
 step "configure, build and run examples/downstream against it"
 build_project "$example" "$work/installed" -DCMAKE_PREFIX_PATH="$prefix"
 

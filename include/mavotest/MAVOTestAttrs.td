@@ -24,6 +24,12 @@ def CPUIdParameter : AttrParameter<"size_t", "CPU number"> {
 def CPUAttr : MAVOTest_Attr<"CPU", "cpu", [
     TypedAttrInterface, ContextResourceAttrInterface]> {
   let summary = "a CPU (hart), by number";
+  let description = [{
+    The CPU numbered `id`, an unsigned 64-bit number, as a constant of type
+    `!mavotest.cpu`: `#mavotest.cpu<0>`. The number may be written in
+    decimal or `0x` hex, or negative (taken as its 64-bit two's complement);
+    it is printed in decimal. Equal numbers are the same attribute.
+  }];
   let parameters = (ins CPUIdParameter:$id);
   let assemblyFormat = "`<` $id `>`";
   let extraClassDeclaration = [{
@@ -37,6 +43,13 @@ class MAVOTest_RegisterAttr<string name, string asmName, int index,
                             string classType>
     : MAVOTest_Attr<name, asmName, [TypedAttrInterface, RegisterAttrInterface]> {
   let summary = "register " # asmName;
+  let description = "`#mavotest." # asmName # "`: class index " #
+    !cast<string>(index) # " of `!mavotest." #
+    !if(!eq(classType, "IntegerRegisterType"),
+        "ireg`, the integer register x" # !cast<string>(index),
+        "freg`") #
+    ", written `" # asmName # "` in assembly text. An instruction's machine " #
+    "word encodes a register by its class index.";
   let extraClassDeclaration = [{
     ::mlir::Type getType() const { return }] # classType # [{::get(getContext()); }
     unsigned getClassIndex() const { return }] # index # [{; }

@@ -10,9 +10,20 @@ def MAVOTest_Dialect : Dialect {
   let cppNamespace = "::vorlu::mavotest";
   let summary = "RV32I target of the instruction-level test generator";
   let description = [{
-    Register file, CPU handles and RV32I instruction operations that verify
-    themselves, report the registers they read and write, and emit themselves
-    as assembly text or as their machine word.
+    The RV32I target of the instruction-level test generator: its register
+    file (`!mavotest.ireg` with 32 registers, `!mavotest.freg` with one), CPU
+    handles, and one operation per instruction of a test program: the 39
+    RV32I base instructions and the load-address pseudo-instruction `la`,
+    which verify their operands, report the registers they read and write,
+    and emit themselves as assembly text or as their machine word.
+
+    Every operand of an instruction is an SSA value whose constant gives it:
+    a register attribute for a register (`%a0 = mavo.constant #mavotest.a0`),
+    a `#mavo.imm<W, V>` for an immediate of W bits, a `#mavo.label<"name">`
+    for a target that a label may stand for. Instructions have no results:
+    what they compute lives in the registers their operands name, and their
+    order in the block is the program's order. Loading the dialect loads the
+    host dialect `mavo` first.
   }];
   // Our attributes implement the host's interfaces and folded constants
   // become host operations, so the host dialect is loaded before anything of

@@ -23,7 +23,9 @@ def MAVOTest_ConstantTestOp
   let summary = "a constant of any attribute, for folding tests";
   let description = [{
     Produces `value` as a constant. Neither the kind of `value` nor its type is
-    checked against the result type, so folding can be fed any attribute.
+    checked against the result type, so folding can be fed any attribute. It
+    folds to `value`; MLIR's folding then turns a typed `value` of the result
+    type into a `mavo.constant`. No operands; reads and writes nothing.
 
     ```mlir
     %0 = mavotest.constant_test !mavotest.cpu {value = #mavotest.cpu<3>}
@@ -38,8 +40,10 @@ def MAVOTest_ConstantTestOp
 def MAVOTest_GetHartIdOp : MAVOTest_Op<"get_hartid", [Pure]> {
   let summary = "the numeric id of a CPU (hart)";
   let description = [{
-    Folds to the id of a constant `#mavotest.cpu<N>` handle, as an `index`
-    with the same 64 bits (ids of 2^63 and up read as negative numbers).
+    Operand: a CPU handle (`!mavotest.cpu`). Result: its number, an
+    `index`. Folds to the id of a constant `#mavotest.cpu<N>` handle, as an
+    `index` with the same 64 bits (ids of 2^63 and up read as negative
+    numbers); nothing is read or written at run time.
 
     ```mlir
     %1 = mavotest.get_hartid %0
@@ -55,9 +59,11 @@ def MAVOTest_ImplicitConstraintTestOp : MAVOTest_Op<"implicit_constraint_op", [
     DeclareOpInterfaceMethods<ImplicitConstraintOpInterface>]> {
   let summary = "carries a constraint as a flag until asked to make it explicit";
   let description = [{
-    While `implicitConstraint` is set, the constraint is implicit;
-    `materializeConstraint` emits it as a host constant `true` and a host
-    constraint on it at the caller's insertion point and clears the flag.
+    No operands. While the unit attribute `implicitConstraint` (written
+    `implicit_constraint`) is set, the constraint is implicit;
+    `materializeConstraint` (`ImplicitConstraintOpInterface`) emits it as a
+    host constant `true` and a `mavo.constraint` on it at the caller's
+    insertion point and clears the flag.
 
     ```mlir
     mavotest.implicit_constraint_op implicit_constraint

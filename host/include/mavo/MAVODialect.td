@@ -14,6 +14,13 @@ def MAVO_Dialect : Dialect {
   let name = "mavo";
   let cppNamespace = "::vorlu::mavo";
   let summary = "Host dialect of the instruction-level test generation framework";
+  let description = [{
+    A stand-in for the framework's own dialect: the immediates, labels and
+    memory that target dialects' instructions take as operands, constants and
+    constraints, label placement, and the interfaces a target implements
+    (register classes and registers, register roles and emission of
+    instructions, validation of register contents).
+  }];
   let useDefaultTypePrinterParser = 1;
   let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;

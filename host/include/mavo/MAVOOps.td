@@ -4,6 +4,9 @@
 #define MAVO_OPS_TD
 
 include "mavo/MAVODialect.td"
+// Not needed by the operations; it puts the types and attributes into the
+// dialect's reference (-gen-dialect-doc).
+include "mavo/MAVOTypes.td"
 include "mlir/IR/BuiltinAttributeInterfaces.td"
 include "mlir/Interfaces/InferTypeOpInterface.td"
 include "mlir/Interfaces/SideEffectInterfaces.td"
@@ -15,6 +18,19 @@ def MAVO_ConstantOp : MAVO_Op<"constant",
     [ConstantLike, Pure,
      DeclareOpInterfaceMethods<InferTypeOpInterface>]> {
   let summary = "a constant of any typed attribute";
+  let description = [{
+    Produces `value` as a value of its type, the type the attribute carries:
+    how a program gives an instruction its registers, immediates and labels.
+
+    ```mlir
+    %a0 = mavo.constant #mavotest.a0        // !mavotest.ireg
+    %i = mavo.constant #mavo.imm<12, -4>    // !mavo.imm<12>
+    %l = mavo.constant #mavo.label<"loop">  // !mavo.label
+    %n = mavo.constant 3 : index            // builtin attributes write theirs
+    ```
+
+    Folds to `value`; reads and writes nothing.
+  }];
   let arguments = (ins TypedAttrInterface:$value);
   let results = (outs AnyType:$result);
   // `mavo.constant #mavotest.a0` or `mavo.constant 3 : index`: builtin
@@ -25,6 +41,11 @@ def MAVO_ConstantOp : MAVO_Op<"constant",
 
 def MAVO_ConstraintOp : MAVO_Op<"constraint"> {
   let summary = "constrains a boolean to be true in every generated test";
+  let description = [{
+    Operand: an `i1` condition, `mavo.constraint %c`. The framework's
+    generator keeps only the tests in which it holds; emission writes
+    nothing for it.
+  }];
   let arguments = (ins I1:$condition);
   let assemblyFormat = "$condition attr-dict";
 }

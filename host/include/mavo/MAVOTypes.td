@@ -14,6 +14,11 @@ class MAVO_Type<string name, string typeMnemonic, list<Trait> traits = []>
 
 def ImmediateType : MAVO_Type<"Immediate", "imm"> {
   let summary = "an immediate of a fixed bit width";
+  let description = [{
+    `!mavo.imm<W>`: an immediate of W bits (1 to 4096), the type of an
+    instruction's immediate operands and of `#mavo.imm<W, V>`. Whether the
+    bits are read as signed is up to the instruction that takes it.
+  }];
   let parameters = (ins "unsigned":$width);
   let assemblyFormat = "`<` $width `>`";
   let genVerifyDecl = 1;
@@ -21,10 +26,18 @@ def ImmediateType : MAVO_Type<"Immediate", "imm"> {
 
 def LabelType : MAVO_Type<"Label", "label"> {
   let summary = "a reference to a label";
+  let description = [{
+    `!mavo.label`: the type of `#mavo.label<"name">` and of a target operand
+    that names a label instead of giving its immediate; layout resolves it.
+  }];
 }
 
 def MemoryType : MAVO_Type<"Memory", "memory"> {
   let summary = "addressable memory";
+  let description = [{
+    `!mavo.memory<W>`: memory addressed with W-bit addresses (1 to 4096); an
+    `la` of a memory loads its address.
+  }];
   let parameters = (ins "unsigned":$addressWidth);
   let assemblyFormat = "`<` $addressWidth `>`";
   let genVerifyDecl = 1;
