@@ -23,8 +23,9 @@ namespace vorlu::mavotest {
 ///   in `toolCategories` and every option registered after this call, such
 ///   as the printing, diagnostic and pass options MLIR's drivers register,
 ///   but none of the several hundred target and pass options that libLLVM.so
-///   registers while it loads, which no tool of ours reads. Those are hidden,
-///   not removed: `--help-hidden` lists them and they still parse.
+///   registers while it loads, which no tool of ours reads. Those are hidden
+///   as llvm-mc hides them (cl::HideUnrelatedOptions), not removed: they
+///   still parse.
 void initToolCommandLine(
     llvm::ArrayRef<const llvm::cl::OptionCategory *> toolCategories = {});
 

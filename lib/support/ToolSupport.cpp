@@ -3,8 +3,6 @@
 #include "mavotest/ToolSupport.h"
 #include "mavotest/Version.h"
 
-#include "llvm/ADT/STLExtras.h"
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
@@ -22,21 +20,10 @@ static void printToolVersion(raw_ostream &os) {
 void vorlu::mavotest::initToolCommandLine(
     ArrayRef<const cl::OptionCategory *> toolCategories) {
   cl::SetVersionPrinter(printToolVersion);
-
-  DenseMap<StringRef, cl::Option *> &options = cl::getRegisteredOptions();
-  // `--help` and `--version` share LLVM's generic category, which is not
-  // reachable by name.
-  SmallVector<const cl::OptionCategory *> kept(toolCategories);
-  if (cl::Option *help = options.lookup("help"))
-    kept.append(help->Categories.begin(), help->Categories.end());
-  for (auto &entry : options) {
-    cl::Option *option = entry.second;
-    bool keep = any_of(option->Categories, [&](const cl::OptionCategory *c) {
-      return is_contained(kept, c);
-    });
-    if (!keep && option->getOptionHiddenFlag() == cl::NotHidden)
-      option->setHiddenFlag(cl::Hidden);
-  }
+  // Hides every option registered so far that is in none of the tool's
+  // categories nor LLVM's generic one (--help, --version): at this point,
+  // those that libLLVM.so and libMLIR.so register as they load.
+  cl::HideUnrelatedOptions(toolCategories);
 }
 
 StringRef vorlu::mavotest::getToolName(const char *argv0) {
