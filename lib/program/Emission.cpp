@@ -20,6 +20,8 @@
 #include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
 
+#include "Streaming.h"
+
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
@@ -429,6 +431,15 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   DialectRegistry registry;
   registerProgramDialects(registry);
   context->appendDialectRegistry(registry);
+  // Loaded before any thread parses: dialects are not loaded concurrently.
+  if (context->isMultithreadingEnabled())
+    context->loadAllAvailableDialects();
+
+  bool handled = false;
+  LogicalResult byUnits =
+      detail::translateByUnits(sourceMgr, context, options, output, handled);
+  if (handled)
+    return byUnits;
 
   const llvm::MemoryBuffer &input =
       *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());

@@ -11,6 +11,12 @@ no machine word), each at least once, with random registers and random
 immediates that are in range for both syntaxes; immediates lean towards the
 ends of their ranges, where encodings break first. The output depends only on
 the seed and the count.
+
+By default the program is one module whose registers are defined once at its
+top. `--functions N` splits the same instructions, in the same order, into N
+functions (isolated units, each defining the registers it uses), and
+`--constant-per-use` gives every operand a constant of its own, as a
+generator that materialises constants where they are used writes.
 """
 
 import argparse
@@ -78,18 +84,42 @@ class Immediates:
         return self.rng.randrange(0, high + 1)
 
 
+class RegisterUse(str):
+    """A register operand with a constant of its own: its SSA name as a
+    string, the register's name for the standard syntax."""
+
+    def __new__(cls, value, register):
+        use = super().__new__(cls, value)
+        use.register = register
+        return use
+
+
+def asm(register):
+    return getattr(register, "register", register)
+
+
 class ProgramWriter:
     """Collects the program line by line in both syntaxes."""
 
-    def __init__(self, rng):
+    def __init__(self, rng, constant_per_use=False):
         self.rng = rng
         self.immediates = Immediates(rng)
+        self.constant_per_use = constant_per_use
         self.mlir = []
         self.standard = []
         self.constant_count = 0
+        self.unit_ends = []
 
     def register(self):
-        return self.rng.choice(REGISTERS)
+        """A random register and the SSA name of its value: the shared
+        constant, or a constant of its own defined here."""
+        name = self.rng.choice(REGISTERS)
+        if not self.constant_per_use:
+            return name
+        value = "r%d" % self.constant_count
+        self.constant_count += 1
+        self.mlir.append("  %%%s = mavo.constant #mavotest.%s" % (value, name))
+        return RegisterUse(value, name)
 
     def constant(self, width, value):
         """Defines an immediate constant and returns its SSA name."""
@@ -104,7 +134,7 @@ class ProgramWriter:
         if layout == "rrr":
             rd, rs1, rs2 = self.register(), self.register(), self.register()
             self.mlir.append("  %s %%%s, %%%s, %%%s" % (op, rd, rs1, rs2))
-            self.standard.append("%s %s, %s, %s" % (mnemonic, rd, rs1, rs2))
+            self.standard.append("%s %s, %s, %s" % (mnemonic, asm(rd), asm(rs1), asm(rs2)))
         elif layout in ("rri12", "rri5"):
             rd, rs1 = self.register(), self.register()
             if layout == "rri12":
@@ -113,7 +143,7 @@ class ProgramWriter:
                 width, value = 5, self.immediates.unsigned(5)
             imm = self.constant(width, value)
             self.mlir.append("  %s %%%s, %%%s, %s" % (op, rd, rs1, imm))
-            self.standard.append("%s %s, %s, %d" % (mnemonic, rd, rs1, value))
+            self.standard.append("%s %s, %s, %d" % (mnemonic, asm(rd), asm(rs1), value))
         elif layout in ("load", "store"):
             # Loads name the destination first, stores the stored value; the
             # base register is operand 1 of both.
@@ -122,14 +152,14 @@ class ProgramWriter:
             imm = self.constant(12, offset)
             self.mlir.append("  %s %%%s, %%%s, %s" % (op, first, base, imm))
             self.standard.append("%s %s, %d(%s)" %
-                                 (mnemonic, first, offset, base))
+                                 (mnemonic, asm(first), offset, asm(base)))
         elif layout == "branch":
             rs1, rs2 = self.register(), self.register()
             offset = self.immediates.signed(13, step=2)
             target = self.constant(13, offset)
             self.mlir.append("  %s %%%s, %%%s, %s : !mavo.imm<13>" %
                              (op, rs1, rs2, target))
-            self.standard.append("%s %s, %s, %d" % (mnemonic, rs1, rs2, offset))
+            self.standard.append("%s %s, %s, %d" % (mnemonic, asm(rs1), asm(rs2), offset))
         elif layout == "upper":
             rd = self.register()
             upper = self.immediates.unsigned(20)
@@ -137,42 +167,60 @@ class ProgramWriter:
             value = (upper << 12) | self.rng.randrange(0, 1 << 12)
             imm = self.constant(32, value)
             self.mlir.append("  %s %%%s, %s : !mavo.imm<32>" % (op, rd, imm))
-            self.standard.append("%s %s, %d" % (mnemonic, rd, upper))
+            self.standard.append("%s %s, %d" % (mnemonic, asm(rd), upper))
         elif layout == "jump":
             rd = self.register()
             offset = self.immediates.signed(21, step=2)
             target = self.constant(21, offset)
             self.mlir.append("  %s %%%s, %s : !mavo.imm<21>" %
                              (op, rd, target))
-            self.standard.append("%s %s, %d" % (mnemonic, rd, offset))
+            self.standard.append("%s %s, %d" % (mnemonic, asm(rd), offset))
         elif layout == "bare":
             self.mlir.append("  " + op)
             self.standard.append(mnemonic)
         else:
             raise ValueError("unknown layout " + layout)
 
-    def mlir_text(self):
+    def mark_unit(self):
+        """Where the instructions added so far end a function."""
+        self.unit_ends.append(len(self.mlir))
+
+    def mlir_text(self, functions=0):
         header = ["// Generated by gen_program.py; do not edit.", "module {"]
-        registers = ["  %%%s = mavo.constant #mavotest.%s" % (r, r)
-                     for r in REGISTERS]
-        return "\n".join(header + registers + self.mlir + ["}"]) + "\n"
+        registers = [] if self.constant_per_use else [
+            "  %%%s = mavo.constant #mavotest.%s" % (r, r) for r in REGISTERS]
+        if not functions:
+            return "\n".join(header + registers + self.mlir + ["}"]) + "\n"
+        lines = header
+        start = 0
+        for number, end in enumerate(self.unit_ends):
+            lines.append("  func.func @unit%d() {" % number)
+            lines += ["  " + line for line in registers + self.mlir[start:end]]
+            lines += ["    return", "  }"]
+            start = end
+        return "\n".join(lines + ["}"]) + "\n"
 
     def standard_text(self):
         return "\n".join(self.standard) + "\n"
 
 
-def generate(seed, count):
+def generate(seed, count, functions=0, constant_per_use=False):
     if count < len(INSTRUCTIONS):
         raise ValueError("a program covering every instruction needs at "
                          "least %d instructions" % len(INSTRUCTIONS))
     rng = random.Random(seed)
-    writer = ProgramWriter(rng)
+    writer = ProgramWriter(rng, constant_per_use)
     # Every instruction once, in random order, then random picks.
     order = list(INSTRUCTIONS)
     rng.shuffle(order)
     order += [rng.choice(INSTRUCTIONS) for _ in range(count - len(order))]
-    for mnemonic, layout in order:
+    for number, (mnemonic, layout) in enumerate(order):
         writer.add(mnemonic, layout)
+        # Instructions are shared out evenly, the first functions taking one
+        # more when they do not divide.
+        if functions and (number + 1) * functions // count != \
+                number * functions // count:
+            writer.mark_unit()
     return writer
 
 
@@ -185,13 +233,21 @@ def main(argv):
                         help="where to write the mavotest MLIR module")
     parser.add_argument("--standard", required=True,
                         help="where to write the standard RISC-V assembly")
+    parser.add_argument("--functions", type=int, default=0,
+                        help="split the instructions into this many "
+                             "functions (default: none, one module)")
+    parser.add_argument("--constant-per-use", action="store_true",
+                        help="give every operand a constant of its own")
     args = parser.parse_args(argv)
+    if args.functions < 0 or args.functions > args.count:
+        parser.error("--functions must be between 0 and --count")
     try:
-        writer = generate(args.seed, args.count)
+        writer = generate(args.seed, args.count, args.functions,
+                          args.constant_per_use)
     except ValueError as error:
         parser.error(str(error))
     with open(args.mlir, "w") as out:
-        out.write(writer.mlir_text())
+        out.write(writer.mlir_text(args.functions))
     with open(args.standard, "w") as out:
         out.write(writer.standard_text())
     return 0

@@ -1,0 +1,157 @@
+//===- TextUnits.cpp - a module's text cut into its top-level units -------===//
+
+#include "TextUnits.h"
+
+#include "llvm/ADT/StringExtras.h"
+
+using namespace vorlu::mavotest::program::detail;
+
+namespace {
+
+/// Walks the text keeping count of lines.
+class Scanner {
+public:
+  explicit Scanner(llvm::StringRef text) : text(text) {}
+
+  bool atEnd() const { return pos == text.size(); }
+  char peek() const { return atEnd() ? '\0' : text[pos]; }
+  size_t position() const { return pos; }
+  unsigned line() const { return lineNumber; }
+  size_t lineStart() const { return lineBegin; }
+
+  void advance() {
+    if (text[pos] == '\n') {
+      ++lineNumber;
+      lineBegin = pos + 1;
+    }
+    ++pos;
+  }
+
+  void skipLineComment() {
+    while (!atEnd() && text[pos] != '\n')
+      ++pos;
+  }
+
+  bool atLineComment() const {
+    return pos + 1 < text.size() && text[pos] == '/' && text[pos + 1] == '/';
+  }
+
+  /// Skips blanks, line breaks and `//` comments.
+  void skipSpace() {
+    while (!atEnd()) {
+      if (atLineComment())
+        skipLineComment();
+      else if (llvm::isSpace(text[pos]))
+        advance();
+      else
+        return;
+    }
+  }
+
+  /// The next character after blanks, line breaks and comments, without
+  /// moving.
+  char peekPastSpace() const {
+    Scanner ahead = *this;
+    ahead.skipSpace();
+    return ahead.peek();
+  }
+
+  bool consume(llvm::StringRef word) {
+    if (!text.substr(pos).starts_with(word))
+      return false;
+    pos += word.size();
+    return true;
+  }
+
+  /// Skips a string literal, from its opening quote; false when it does not
+  /// end on its line.
+  bool skipString() {
+    ++pos;
+    while (!atEnd() && text[pos] != '"') {
+      if (text[pos] == '\n')
+        return false;
+      pos += text[pos] == '\\' ? 2 : 1;
+    }
+    if (atEnd())
+      return false;
+    ++pos;
+    return true;
+  }
+
+private:
+  llvm::StringRef text;
+  size_t pos = 0;
+  unsigned lineNumber = 1;
+  size_t lineBegin = 0;
+};
+
+bool startsOperationName(char c) { return llvm::isAlpha(c); }
+
+} // namespace
+
+std::optional<std::vector<TextUnit>>
+vorlu::mavotest::program::detail::splitModuleText(llvm::StringRef text) {
+  Scanner scanner(text);
+  scanner.skipSpace();
+  if (!scanner.consume("module"))
+    return std::nullopt;
+  scanner.skipSpace();
+  if (!scanner.consume("{"))
+    return std::nullopt;
+
+  std::vector<TextUnit> units;
+  while (true) {
+    scanner.skipSpace();
+    if (scanner.atEnd())
+      return std::nullopt;
+    if (scanner.peek() == '}') {
+      scanner.advance();
+      scanner.skipSpace();
+      if (!scanner.atEnd() || units.size() < 2)
+        return std::nullopt;
+      return units;
+    }
+    if (!startsOperationName(scanner.peek()))
+      return std::nullopt;
+    // The module's own line ends before the first unit.
+    if (scanner.line() == 1)
+      return std::nullopt;
+
+    TextUnit unit;
+    unit.begin = scanner.lineStart();
+    unit.line = scanner.line();
+    unsigned depth = 0;
+    bool hasRegion = false;
+    while (true) {
+      if (scanner.atEnd())
+        return std::nullopt;
+      char c = scanner.peek();
+      if (c == '"') {
+        if (!scanner.skipString())
+          return std::nullopt;
+        continue;
+      }
+      if (scanner.atLineComment()) {
+        scanner.skipLineComment();
+        continue;
+      }
+      if (c == '{' || c == '(' || c == '[') {
+        hasRegion |= c == '{';
+        ++depth;
+      } else if (c == '}' || c == ')' || c == ']') {
+        // The module closing on a line of the unit's own.
+        if (depth == 0)
+          return std::nullopt;
+        --depth;
+      }
+      scanner.advance();
+      if (c == '\n' && depth == 0 && hasRegion) {
+        char next = scanner.peekPastSpace();
+        if (next == '}' || startsOperationName(next))
+          break;
+      }
+    }
+    unit.end = scanner.position();
+    units.push_back(unit);
+  }
+}
