@@ -435,12 +435,6 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (context->isMultithreadingEnabled())
     context->loadAllAvailableDialects();
 
-  bool handled = false;
-  LogicalResult byUnits =
-      detail::translateByUnits(sourceMgr, context, options, output, handled);
-  if (handled)
-    return byUnits;
-
   const llvm::MemoryBuffer &input =
       *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
   if (!options.trustBytecode && isBytecode(input.getMemBufferRef()))
@@ -450,6 +444,11 @@ LogicalResult vorlu::mavotest::program::translateProgram(
               "trusted (--trust-bytecode): MLIR's bytecode reader does not "
               "check its input and can crash, hang or exhaust memory on a "
               "damaged or hostile file";
+
+  if (detail::canTranslateByUnits(options))
+    if (std::optional<LogicalResult> byUnits =
+            detail::translateByUnits(sourceMgr, context, options, output))
+      return *byUnits;
 
   // Parsing verifies; errors are MLIR's own diagnostics.
   Block program;

@@ -18,7 +18,11 @@
 #include "Streaming.h"
 #include "TextUnits.h"
 
+#include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/SourceValueNames.h"
+
+#include "mavo/MAVOOps.h"
+#include "mavo/MAVOTypes.h"
 
 #include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/IR/Block.h"
@@ -30,6 +34,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/StringSet.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ThreadPool.h"
@@ -42,10 +47,27 @@
 #include <vector>
 
 using namespace mlir;
+using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
+bool vorlu::mavotest::program::detail::canTranslateByUnits(
+    const EmissionOptions &options) {
+  // A listing shows addresses, an object and standard assembly are one
+  // whole; only machine words and the default assembly text are the same
+  // unit by unit.
+  return options.format == OutputFormat::Binary ||
+         (options.format == OutputFormat::Assembly &&
+          options.syntax == AssemblySyntax::Default);
+}
+
 namespace {
+
+/// Whether the output needs addresses.
+bool needsLayout(const EmissionOptions &options) {
+  return !(options.format == OutputFormat::Assembly &&
+           options.syntax == AssemblySyntax::Default);
+}
 
 //===----------------------------------------------------------------------===//
 // Units in flight, in program order
@@ -56,7 +78,15 @@ namespace {
 thread_local std::vector<Diagnostic> *unitDiagnostics = nullptr;
 
 /// How far a unit got.
-enum class UnitStatus { Emitted, EmissionFailed, VerificationFailed, ParseFailed };
+enum class UnitStatus {
+  Emitted,
+  EmissionFailed,
+  /// Its output depends on other units: a label it refers to is placed
+  /// elsewhere, or an instruction needs the label's absolute address.
+  NeedsWholeProgram,
+  VerificationFailed,
+  ParseFailed,
+};
 
 struct UnitResult {
   UnitStatus status = UnitStatus::Emitted;
@@ -64,6 +94,9 @@ struct UnitResult {
   std::vector<Diagnostic> diagnostics;
   /// The symbols the unit defines at its top, with where.
   std::vector<std::pair<std::string, Location>> symbols;
+  /// The labels the unit places, and the bytes its instructions take.
+  std::vector<std::string> labels;
+  uint64_t size = 0;
 };
 
 /// Runs unit tasks, at most a few per thread at a time, and writes their
@@ -113,14 +146,30 @@ public:
     std::shared_future<void> done = context->getThreadPool().async(
         [task = std::move(task), slot] { run(task, *slot); });
     inFlight.push_back({std::move(result), std::move(done)});
-    // Two units per thread keep every thread busy while the oldest is
-    // written out.
-    while (inFlight.size() > 2 * threads)
+    // One unit more than there are threads keeps every thread busy while
+    // the oldest is written out.
+    while (inFlight.size() > threads + 1)
       retireFront();
   }
 
-  /// Waits for every unit and reports as a whole-program run would.
-  LogicalResult finish() {
+  /// Takes the result of a unit that is worked on elsewhere, done when
+  /// `done` is.
+  void expect(std::unique_ptr<UnitResult> result,
+              std::shared_future<void> done) {
+    inFlight.push_back({std::move(result), std::move(done)});
+  }
+
+  /// Marks the current thread as working on `result` until `run` returns.
+  static void runFor(UnitResult &result, llvm::function_ref<void()> run) {
+    unitDiagnostics = &result.diagnostics;
+    run();
+    unitDiagnostics = nullptr;
+  }
+
+  /// Waits for every unit and reports as a whole-program run would;
+  /// nothing when the units cannot be laid out one by one, and the program
+  /// is to be translated whole.
+  std::optional<LogicalResult> finish(uint64_t firstAddress) {
     drain();
     DiagnosticEngine &engine = context->getDiagEngine();
     if (firstParseFailure) {
@@ -129,6 +178,9 @@ public:
       return failure();
     }
     bool verified = verificationFailures.empty() && checkSymbols();
+    if (verified && (needsWholeProgram || !labelsPlacedOnce() ||
+                     firstAddress + size > (uint64_t(1) << 32)))
+      return std::nullopt;
     std::vector<std::unique_ptr<UnitResult>> &replay =
         verified ? retired : verificationFailures;
     for (std::unique_ptr<UnitResult> &result : replay)
@@ -169,14 +221,22 @@ private:
     case UnitStatus::VerificationFailed:
       verificationFailures.push_back(std::move(result));
       return;
+    case UnitStatus::NeedsWholeProgram:
+      needsWholeProgram = true;
+      break;
     case UnitStatus::EmissionFailed:
       allEmitted = false;
       break;
     case UnitStatus::Emitted:
-      if (allEmitted && !firstParseFailure && verificationFailures.empty())
+      if (allEmitted && !needsWholeProgram && !firstParseFailure &&
+          verificationFailures.empty())
         output << result->text;
       break;
     }
+    size += result->size;
+    for (std::string &label : result->labels)
+      labels.push_back(std::move(label));
+    result->labels.clear();
     result->text.clear();
     result->text.shrink_to_fit();
     for (auto &symbol : result->symbols)
@@ -203,6 +263,16 @@ private:
     return unique;
   }
 
+  /// A label that two units place is reported by the whole program's
+  /// layout.
+  bool labelsPlacedOnce() {
+    llvm::StringSet<> seen;
+    for (const std::string &label : labels)
+      if (!seen.insert(label).second)
+        return false;
+    return true;
+  }
+
   MLIRContext *context;
   raw_ostream &output;
   unsigned threads;
@@ -213,11 +283,70 @@ private:
   /// Units that succeeded or failed to emit but have something to report.
   std::vector<std::unique_ptr<UnitResult>> retired;
   std::vector<std::pair<std::string, Location>> symbols;
+  std::vector<std::string> labels;
+  uint64_t size = 0;
   bool allEmitted = true;
+  bool needsWholeProgram = false;
 };
 
+/// Whether the laid-out words of `unit` are those it has in the whole
+/// program: every label it refers to is placed in it, and none is needed
+/// as an absolute address. Collects the labels it places and its size.
+bool isLaidOutAlone(Block &unit, UnitResult &result) {
+  llvm::StringSet<> placed, referred;
+  bool alone = true;
+  for (Operation &top : unit)
+    top.walk([&](Operation *op) {
+      if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
+        if (vorlu::mavo::LabelAttr label = placement.getPlacedLabel()) {
+          placed.insert(label.getName());
+          result.labels.push_back(label.getName().str());
+        }
+        return;
+      }
+      auto machine = dyn_cast<MachineInstructionOpInterface>(op);
+      if (!machine)
+        return;
+      result.size += machine.getSizeInBytes();
+      if (machine.getLabelFixup() == LabelFixup::None ||
+          op->getNumOperands() == 0)
+        return;
+      Value target = op->getOperands().back();
+      auto constant = target.getDefiningOp<vorlu::mavo::ConstantOp>();
+      auto label = constant ? dyn_cast<vorlu::mavo::LabelAttr>(
+                                  constant.getValue())
+                            : vorlu::mavo::LabelAttr();
+      if (!label) {
+        // Whatever is not a plain constant the layout judges, in place.
+        alone &= !constant || !isa<vorlu::mavo::LabelAttr>(constant.getValue());
+        return;
+      }
+      if (machine.getLabelFixup() == LabelFixup::AbsoluteHigh)
+        alone = false;
+      referred.insert(label.getName());
+    });
+  for (const auto &label : referred)
+    alone &= placed.contains(label.getKey());
+  return alone;
+}
+
+/// Emits a unit that stands in a block of its own, when it can be laid out
+/// alone.
+void emitUnit(MLIRContext *context, Block &unit,
+              const EmissionOptions &options, const SourceValueNames &names,
+              UnitResult &result) {
+  if (needsLayout(options) && !isLaidOutAlone(unit, result)) {
+    result.status = UnitStatus::NeedsWholeProgram;
+    return;
+  }
+  llvm::raw_string_ostream text(result.text);
+  if (failed(emitProgram(context, unit, options, names, text)))
+    result.status = UnitStatus::EmissionFailed;
+}
+
 /// Verifies a unit that stands in a block of its own, then emits it.
-void verifyAndEmit(Block &unit, const EmissionOptions &options,
+void verifyAndEmit(MLIRContext *context, Block &unit,
+                   const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result) {
   for (Operation &op : unit) {
     if (failed(verify(&op))) {
@@ -225,9 +354,7 @@ void verifyAndEmit(Block &unit, const EmissionOptions &options,
       return;
     }
   }
-  llvm::raw_string_ostream text(result.text);
-  if (failed(emitProgram(unit, options, names, text)))
-    result.status = UnitStatus::EmissionFailed;
+  emitUnit(context, unit, options, names, result);
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -260,7 +387,7 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
   return grouped;
 }
 
-LogicalResult translateTextUnits(const llvm::SourceMgr &sourceMgr,
+std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr,
                                  const std::vector<TextUnit> &units,
                                  MLIRContext *context,
                                  const EmissionOptions &options,
@@ -293,50 +420,143 @@ LogicalResult translateTextUnits(const llvm::SourceMgr &sourceMgr,
       }
       auto module = cast<ModuleOp>(block.front());
       collectSymbols(*module.getBody(), result);
-      verifyAndEmit(*module.getBody(), options, names, result);
+      verifyAndEmit(context, *module.getBody(), options, names, result);
     });
   }
-  return pipeline.finish();
+  return pipeline.finish(options.layout.textAddress);
 }
 
 //===----------------------------------------------------------------------===//
 // Bytecode
 //===----------------------------------------------------------------------===//
 
-LogicalResult translateBytecodeUnits(
+/// The top of a program read from bytecode with lazy loading: its isolated
+/// units not yet materialised.
+class LazyProgram {
+public:
+  LazyProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+              MLIRContext *context)
+      : config(context, /*verifyAfterParse=*/false),
+        reader(sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
+                   ->getMemBufferRef(),
+               config, /*lazyLoad=*/true, sourceMgr) {}
+
+  /// Reads the top level; the units are the operations of a top-level
+  /// module, or the top-level operations themselves. Verifies the module
+  /// itself when asked.
+  LogicalResult readTop(bool verifyModule) {
+    if (failed(reader.readTopLevel(&program, delay)))
+      return failure();
+    units = &program;
+    if (program.getOperations().size() == 1)
+      if (auto module = dyn_cast<ModuleOp>(program.front())) {
+        if (reader.isMaterializable(module) &&
+            failed(reader.materialize(module, delay)))
+          return failure();
+        if (verifyModule && failed(verify(module, /*verifyRecursively=*/false)))
+          return failure();
+        units = module.getBody();
+      }
+    return success();
+  }
+
+  Block &getUnits() { return *units; }
+  bool isLazy(Operation *op) { return reader.isMaterializable(op); }
+
+  /// Materialises `op` with everything nested in it and takes it out of the
+  /// program into a block of its own.
+  std::unique_ptr<Block> take(Operation *op) {
+    if (failed(reader.materialize(op, loadAll)))
+      return nullptr;
+    auto unit = std::make_unique<Block>();
+    op->moveBefore(unit.get(), unit->end());
+    return unit;
+  }
+
+private:
+  static bool delay(Operation *) { return false; }
+  static bool loadAll(Operation *) { return true; }
+
+  // The reader keeps a reference to its configuration.
+  ParserConfig config;
+  BytecodeReader reader;
+  Block program;
+  Block *units = nullptr;
+};
+
+/// Every unit lazy: the units are read by several readers of the same
+/// bytecode at once, reader `r` of `R` taking units r, r + R, and so on,
+/// each reader on a thread of its own. Reading is most of the work, and one
+/// reader reads one unit at a time.
+std::optional<LogicalResult> translateLazyUnitsInParallel(
+    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
+    size_t unitCount, const EmissionOptions &options,
+    const SourceValueNames &names, UnitPipeline &pipeline) {
+  size_t readers = std::min<size_t>(pipeline.getThreads(), unitCount);
+  std::vector<UnitResult *> results(unitCount);
+  std::vector<std::promise<void>> done(unitCount);
+  for (size_t index = 0; index < unitCount; ++index) {
+    auto result = std::make_unique<UnitResult>();
+    results[index] = result.get();
+    pipeline.expect(std::move(result), done[index].get_future().share());
+  }
+  // A reader that fails to read marks the units it has not reached as not
+  // parsed; its diagnostics go to the first of them.
+  std::vector<std::shared_future<void>> workers;
+  for (size_t reader = 0; reader < readers; ++reader)
+    workers.push_back(context->getThreadPool().async([&, reader] {
+      LazyProgram program(sourceMgr, context);
+      size_t next = reader;
+      UnitPipeline::runFor(*results[next], [&] {
+        if (failed(program.readTop(/*verifyModule=*/false)))
+          results[next]->status = UnitStatus::ParseFailed;
+      });
+      SmallVector<Operation *> ops =
+          llvm::to_vector(llvm::make_pointer_range(program.getUnits()));
+      for (; next < unitCount; next += readers) {
+        UnitResult &result = *results[next];
+        if (result.status != UnitStatus::ParseFailed && ops.size() == unitCount)
+          UnitPipeline::runFor(result, [&] {
+            std::unique_ptr<Block> unit = program.take(ops[next]);
+            if (!unit) {
+              result.status = UnitStatus::ParseFailed;
+              return;
+            }
+            verifyAndEmit(context, *unit, options, names, result);
+          });
+        else
+          result.status = UnitStatus::ParseFailed;
+        done[next].set_value();
+        if (result.status == UnitStatus::ParseFailed && next + readers < unitCount)
+          results[next + readers]->status = UnitStatus::ParseFailed;
+      }
+    }));
+  std::optional<LogicalResult> finished =
+      pipeline.finish(options.layout.textAddress);
+  for (std::shared_future<void> &worker : workers)
+    worker.wait();
+  return finished;
+}
+
+std::optional<LogicalResult> translateBytecodeUnits(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     const EmissionOptions &options, const SourceValueNames &names,
     raw_ostream &output) {
-  const llvm::MemoryBuffer &input =
-      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  // Lazily loaded units are verified here, one by one, once materialised.
-  // The reader keeps a reference to its configuration.
-  ParserConfig config(context, /*verifyAfterParse=*/false);
-  BytecodeReader reader(input.getMemBufferRef(), config, /*lazyLoad=*/true,
-                        sourceMgr);
-  auto delay = [](Operation *) { return false; };
-  auto loadAll = [](Operation *) { return true; };
-  Block program;
-  if (failed(reader.readTopLevel(&program, delay)))
+  LazyProgram program(sourceMgr, context);
+  if (failed(program.readTop(/*verifyModule=*/true)))
     return failure();
-
-  // The units are the operations of a top-level module, or the top-level
-  // operations themselves.
-  Block *units = &program;
-  if (program.getOperations().size() == 1)
-    if (auto module = dyn_cast<ModuleOp>(program.front())) {
-      if (reader.isMaterializable(module) &&
-          failed(reader.materialize(module, delay)))
-        return failure();
-      if (failed(verify(module, /*verifyRecursively=*/false)))
-        return failure();
-      units = module.getBody();
-    }
+  Block &units = program.getUnits();
 
   UnitPipeline pipeline(context, output);
-  SmallVector<Operation *> ops = llvm::to_vector(llvm::make_pointer_range(*units));
+  SmallVector<Operation *> ops =
+      llvm::to_vector(llvm::make_pointer_range(units));
+  if (pipeline.getThreads() > 1 && ops.size() > 1 &&
+      llvm::all_of(ops, [&](Operation *op) { return program.isLazy(op); }))
+    return translateLazyUnitsInParallel(sourceMgr, context, ops.size(),
+                                        options, names, pipeline);
+
   for (Operation *op : ops) {
-    if (!reader.isMaterializable(op)) {
+    if (!program.isLazy(op)) {
       // Not isolated: it may share values with its neighbours, which stay
       // where they are, so it is verified and emitted here, on this thread,
       // and kept.
@@ -346,48 +566,55 @@ LogicalResult translateBytecodeUnits(
           return;
         }
         Block single;
-        single.getOperations().splice(single.end(), units->getOperations(),
+        single.getOperations().splice(single.end(), units.getOperations(),
                                       op->getIterator());
-        llvm::raw_string_ostream text(result.text);
-        if (failed(emitProgram(single, options, names, text)))
-          result.status = UnitStatus::EmissionFailed;
-        units->getOperations().splice(units->end(), single.getOperations());
+        emitUnit(context, single, options, names, result);
+        units.getOperations().splice(units.end(), single.getOperations());
       });
       continue;
     }
-    if (failed(reader.materialize(op, loadAll)))
+    std::shared_ptr<Block> unit = program.take(op);
+    if (!unit)
       return failure();
-    auto unit = std::make_shared<Block>();
-    op->moveBefore(unit.get(), unit->end());
     pipeline.submit([&, unit](UnitResult &result) {
-      verifyAndEmit(*unit, options, names, result);
+      verifyAndEmit(context, *unit, options, names, result);
       unit->clear();
     });
   }
-  return pipeline.finish();
+  return pipeline.finish(options.layout.textAddress);
 }
 
 } // namespace
 
-LogicalResult vorlu::mavotest::program::detail::translateByUnits(
+std::optional<LogicalResult>
+vorlu::mavotest::program::detail::translateByUnits(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    const EmissionOptions &options, raw_ostream &output, bool &handled) {
-  handled = true;
+    const EmissionOptions &options, raw_ostream &output) {
   SourceValueNames names(*sourceMgr);
   const llvm::MemoryBuffer &input =
       *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  if (isBytecode(input.getMemBufferRef()))
-    return translateBytecodeUnits(sourceMgr, context, options, names, output);
-  std::optional<std::vector<TextUnit>> units =
-      splitModuleText(input.getBuffer());
-  if (!units) {
-    handled = false;
-    return failure();
+  // The units' texts are kept until the last unit is done: a program that
+  // fails, or turns out to need its whole layout, writes nothing.
+  std::string text;
+  llvm::raw_string_ostream textStream(text);
+  std::optional<LogicalResult> translated;
+  if (isBytecode(input.getMemBufferRef())) {
+    translated = translateBytecodeUnits(sourceMgr, context, options, names,
+                                        textStream);
+  } else {
+    std::optional<std::vector<TextUnit>> units =
+        splitModuleText(input.getBuffer());
+    if (!units)
+      return std::nullopt;
+    // Diagnostics on the threads read lines of the input: the source
+    // manager indexes its lines now, once, instead of on the first
+    // diagnostic.
+    (void)sourceMgr->FindLineNumber(
+        SMLoc::getFromPointer(input.getBufferStart()));
+    translated = translateTextUnits(*sourceMgr, *units, context, options,
+                                    names, textStream);
   }
-  // Diagnostics on the threads read lines of the input: the source manager
-  // indexes its lines now, once, instead of on the first diagnostic.
-  (void)sourceMgr->FindLineNumber(
-      SMLoc::getFromPointer(input.getBufferStart()));
-  return translateTextUnits(*sourceMgr, *units, context, options, names,
-                            output);
+  if (translated && succeeded(*translated))
+    output << text;
+  return translated;
 }

@@ -8,6 +8,7 @@
 #include "mlir/Support/LLVM.h"
 
 #include <memory>
+#include <optional>
 
 namespace llvm {
 class SourceMgr;
@@ -20,14 +21,20 @@ class MLIRContext;
 
 namespace vorlu::mavotest::program::detail {
 
+/// Whether output in `options` can be written unit by unit.
+bool canTranslateByUnits(const EmissionOptions &options);
+
 /// Translates the main buffer of `sourceMgr` unit by unit, on the context's
-/// threads: bytecode always, text when it splits into units. Sets `handled`
-/// to false, and does nothing else, for text that does not split. On
-/// failure, what was written to `output` is incomplete and must be dropped.
-mlir::LogicalResult
+/// threads: bytecode always, text when it splits into units. Writes the
+/// output only when every unit succeeded. Nothing, having written and
+/// reported nothing, when the program is to be translated whole: text that
+/// does not split, or units that cannot be laid out alone (labels placed
+/// in one and used in another, absolute addresses of labels, a label
+/// placed twice, a program past the end of the address space).
+std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,
-                 llvm::raw_ostream &output, bool &handled);
+                 llvm::raw_ostream &output);
 
 } // namespace vorlu::mavotest::program::detail
 

@@ -1,10 +1,14 @@
 //===- mavotest-translate.cpp - emits mavotest test programs --------------===//
 //
-// Reads a program of mavotest instruction operations (MLIR text or
-// bytecode) and writes it as the test program itself; the work is done by
+// Reads programs of mavotest instruction operations (MLIR text or
+// bytecode) and writes each as the test program itself; the work is done by
 // the program library (mavotest/Program). This file reads the command line,
-// sets up the diagnostics for each input chunk and writes the output file,
-// which is kept only when the whole run succeeded.
+// sets up the threads and the diagnostics for each input and input chunk and
+// writes the output files, each kept only when its input succeeded.
+//
+// Several inputs in one run pay the start-up once: they are translated on
+// the threads, each in a context of its own, with their diagnostics written
+// in the order of the inputs.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,14 +21,24 @@
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Support/ToolUtilities.h"
 #include "llvm/MC/MCTargetOptionsCommandFlags.h"
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Format.h"
+#include "llvm/Support/Path.h"
+#include "llvm/Support/ThreadPool.h"
+#include "llvm/Support/Threading.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/WithColor.h"
+
+#include <future>
+#include <optional>
+#include <string>
+#include <vector>
 
 using namespace mlir;
 using namespace vorlu::mavotest::program;
@@ -37,12 +51,41 @@ StringRef toolName = "mavotest-translate";
 
 cl::OptionCategory translateCategory("mavotest-translate options");
 
-cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
-                                   cl::init("-"), cl::cat(translateCategory));
+cl::list<std::string> inputFilenames(cl::Positional,
+                                     cl::desc("<input files>"),
+                                     cl::cat(translateCategory));
 
-cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
-                                    cl::value_desc("filename"), cl::init("-"),
-                                    cl::cat(translateCategory));
+cl::opt<std::string>
+    outputFilename("o",
+                   cl::desc("Output filename, or with several inputs the "
+                            "folder to write their outputs into"),
+                   cl::value_desc("filename"), cl::init("-"),
+                   cl::cat(translateCategory));
+
+cl::opt<std::string> outputSuffix(
+    "output-suffix",
+    cl::desc("With several inputs: write each output next to its input (or "
+             "into the -o folder) under the input's name with its extension "
+             "replaced by this suffix (default: .s for assembly, .hex for "
+             "machine words, .lst for listings, .o for objects)"),
+    cl::value_desc("suffix"), cl::cat(translateCategory));
+
+/// `--threads`. libLLVM registers an undocumented option of that name for
+/// its own tools; it is renamed out of the way before ours is made.
+cl::opt<unsigned> &threadCountOption() {
+  static cl::opt<unsigned> *option = [] {
+    if (cl::Option *llvmOwn = cl::getRegisteredOptions().lookup("threads"))
+      llvmOwn->setArgStr("llvm-threads");
+    return new cl::opt<unsigned>(
+        "threads",
+        cl::desc("Threads to read, verify and emit on: the units of one "
+                 "input, or several inputs at a time (default: what MLIR's "
+                 "context uses; --mlir-disable-threading means one)"),
+        cl::init(0), cl::cat(translateCategory));
+  }();
+  return *option;
+}
+
 
 // A list, so that two different modes given at once are refused by name
 // instead of the last one winning.
@@ -327,31 +370,192 @@ raw_ostream &diagnosticStream() {
   return stream;
 }
 
+/// How one input is translated: on which threads, and where its
+/// diagnostics go.
+struct InputSetup {
+  /// The threads of the input's context; none for a context that uses
+  /// threads of its own, or one thread.
+  llvm::ThreadPoolInterface *pool = nullptr;
+  /// Whether the context works on this thread alone.
+  bool singleThreaded = false;
+  raw_ostream *diagnostics = &diagnosticStream();
+  /// The errors shown so far, against --error-limit.
+  ErrorCount *errors = &errorCount;
+};
+
 /// Translates one input chunk in a context of its own, reporting through a
 /// handler of the chunk's source manager (or checking the diagnostics
 /// against the chunk's expectations).
 LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
-                           raw_ostream &output) {
-  MLIRContext context;
+                           raw_ostream &output, const InputSetup &setup) {
+  MLIRContext context(setup.pool || setup.singleThreaded
+                          ? MLIRContext::Threading::DISABLED
+                          : MLIRContext::Threading::ENABLED);
+  if (setup.pool)
+    context.setThreadPool(*setup.pool);
   bool verifying =
       verifyDiagnostics != SourceMgrDiagnosticVerifierHandler::Level::None;
-  context.printOpOnDiagnostic(!verifying && !errorCount.isFull());
+  context.printOpOnDiagnostic(!verifying && !setup.errors->isFull());
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(chunk), SMLoc());
   EmissionOptions options = getEmissionOptions();
 
   if (!verifying) {
     SourceLineClippingHandler handler(*sourceMgr, &context,
-                                      diagnosticStream());
+                                      *setup.diagnostics);
     vorlu::mavotest::ToolDiagnosticHandler toolHandler(&context, toolName);
     // Registered last, so it sees every diagnostic first.
-    ErrorLimitHandler limit(&context, errorCount);
+    ErrorLimitHandler limit(&context, *setup.errors);
     return translateProgram(sourceMgr, &context, options, output);
   }
   SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
+                                             *setup.diagnostics,
                                              verifyDiagnostics);
   (void)translateProgram(sourceMgr, &context, options, output);
   return handler.verify();
+}
+
+/// Translates the file `inputName` into the file `outputName`, which is kept
+/// only when every chunk succeeded.
+LogicalResult processInput(StringRef inputName, StringRef outputName,
+                           const InputSetup &setup) {
+  std::string errorMessage;
+  std::unique_ptr<llvm::MemoryBuffer> input =
+      openInputFile(inputName, &errorMessage);
+  if (!input) {
+    llvm::WithColor::error(*setup.diagnostics, toolName)
+        << errorMessage << "\n";
+    return failure();
+  }
+  std::unique_ptr<llvm::ToolOutputFile> output =
+      openOutputFile(outputName, &errorMessage);
+  if (!output) {
+    llvm::WithColor::error(*setup.diagnostics, toolName)
+        << errorMessage << "\n";
+    return failure();
+  }
+  auto process = [&](std::unique_ptr<llvm::MemoryBuffer> chunk,
+                     raw_ostream &os) {
+    return processChunk(std::move(chunk), os, setup);
+  };
+  // The output file is removed again unless every chunk succeeded.
+  if (failed(splitAndProcessBuffer(std::move(input), process, output->os(),
+                                   inputSplitMarker, outputSplitMarker)))
+    return failure();
+  output->keep();
+  // LLVM's signal handler removes the output file on an interrupt, hangup
+  // or termination signal. When such a signal was ignored before the tool
+  // started (a background job, nohup), the handler still removes the file
+  // and then lets the run go on; from keep() on, the file stays.
+  if (outputName != "-" && !llvm::sys::fs::exists(outputName)) {
+    llvm::WithColor::error(*setup.diagnostics, toolName)
+        << "'" << outputName
+        << "' was removed while it was written (by a signal?); the run "
+           "produced no output\n";
+    return failure();
+  }
+  return success();
+}
+
+/// Where the output of `inputName` goes when there are several inputs.
+std::string outputNameFor(StringRef inputName, StringRef suffix,
+                          bool intoFolder) {
+  SmallString<256> name(inputName);
+  llvm::sys::path::replace_extension(name, "");
+  name += suffix;
+  if (!intoFolder)
+    return name.str().str();
+  SmallString<256> path(outputFilename.getValue());
+  llvm::sys::path::append(path, llvm::sys::path::filename(name));
+  return path.str().str();
+}
+
+StringRef defaultSuffix(OutputFormat format) {
+  switch (format) {
+  case OutputFormat::Assembly:
+    return ".s";
+  case OutputFormat::Binary:
+    return ".hex";
+  case OutputFormat::Listing:
+    return ".lst";
+  case OutputFormat::Object:
+    return ".o";
+  }
+  llvm_unreachable("every output format has a suffix");
+}
+
+/// Translates several inputs, several at a time, each in a context of its
+/// own on one thread; their diagnostics are written in the order of the
+/// inputs.
+int processInputs(ArrayRef<std::string> inputs, unsigned threads) {
+  bool intoFolder = outputFilename != "-";
+  if (intoFolder && !llvm::sys::fs::is_directory(outputFilename.getValue())) {
+    vorlu::mavotest::toolError(toolName)
+        << "with several inputs, -o names the folder to write their outputs "
+           "into; '"
+        << outputFilename << "' is not a folder\n";
+    return 1;
+  }
+  std::string suffix = outputSuffix.getNumOccurrences()
+                           ? outputSuffix.getValue()
+                           : defaultSuffix(outputFormats.front()).str();
+  std::vector<std::string> outputs;
+  llvm::StringMap<StringRef> outputOwners;
+  for (const std::string &input : inputs) {
+    if (input == "-") {
+      vorlu::mavotest::toolError(toolName)
+          << "standard input cannot be one of several inputs\n";
+      return 1;
+    }
+    outputs.push_back(outputNameFor(input, suffix, intoFolder));
+    auto [owner, inserted] = outputOwners.try_emplace(outputs.back(), input);
+    if (!inserted || outputs.back() == input) {
+      vorlu::mavotest::toolError(toolName)
+          << "'" << input << "' and '"
+          << (inserted ? StringRef(input) : owner->second)
+          << "' would both be written to '" << outputs.back() << "'\n";
+      return 1;
+    }
+  }
+
+  // Each input counts its errors against --error-limit on its own, so that
+  // what is shown does not depend on which input a thread finished first.
+  std::vector<std::string> diagnostics(inputs.size());
+  std::vector<ErrorCount> errors(inputs.size());
+  std::vector<char> succeededInputs(inputs.size(), 0);
+  auto translate = [&](size_t index) {
+    llvm::raw_string_ostream os(diagnostics[index]);
+    InputSetup setup;
+    setup.singleThreaded = true;
+    setup.diagnostics = &os;
+    setup.errors = &errors[index];
+    succeededInputs[index] =
+        succeeded(processInput(inputs[index], outputs[index], setup));
+  };
+  bool allSucceeded = true;
+  auto report = [&](size_t index) {
+    diagnosticStream() << diagnostics[index];
+    diagnosticStream().flush();
+    diagnostics[index].clear();
+    errorCount.hidden += errors[index].hidden;
+    allSucceeded &= bool(succeededInputs[index]);
+  };
+  if (threads <= 1) {
+    for (size_t index = 0; index < inputs.size(); ++index) {
+      translate(index);
+      report(index);
+    }
+    return allSucceeded ? 0 : 1;
+  }
+  llvm::DefaultThreadPool pool(llvm::hardware_concurrency(threads));
+  std::vector<std::shared_future<void>> done;
+  for (size_t index = 0; index < inputs.size(); ++index)
+    done.push_back(pool.async([&, index] { translate(index); }));
+  for (size_t index = 0; index < inputs.size(); ++index) {
+    done[index].wait();
+    report(index);
+  }
+  return allSucceeded ? 0 : 1;
 }
 
 } // namespace
@@ -361,6 +565,7 @@ int main(int argc, char **argv) {
   toolName = vorlu::mavotest::getToolName(argv[0]);
   if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
     option->addCategory(translateCategory);
+  cl::opt<unsigned> &threadCount = threadCountOption();
   // Before MLIR's options are registered, which --help is to show.
   vorlu::mavotest::initToolCommandLine({&translateCategory});
   registerAsmPrinterCLOptions();
@@ -376,42 +581,39 @@ int main(int argc, char **argv) {
     return 1;
   }
 
-  std::string errorMessage;
-  std::unique_ptr<llvm::MemoryBuffer> input =
-      openInputFile(inputFilename, &errorMessage);
-  if (!input) {
-    vorlu::mavotest::toolError(toolName) << errorMessage << "\n";
-    return 1;
-  }
-  std::unique_ptr<llvm::ToolOutputFile> output =
-      openOutputFile(outputFilename, &errorMessage);
-  if (!output) {
-    vorlu::mavotest::toolError(toolName) << errorMessage << "\n";
-    return 1;
-  }
+  // What --threads asks for, unless MLIR's own option turns threading off.
+  bool threadingDisabled = !MLIRContext().isMultithreadingEnabled();
+  unsigned threads =
+      threadingDisabled ? 1
+      : threadCount     ? threadCount.getValue()
+                        : llvm::hardware_concurrency().compute_thread_count();
 
-  // The output file is removed again unless every chunk succeeded.
-  LogicalResult processed =
-      splitAndProcessBuffer(std::move(input), processChunk, output->os(),
-                            inputSplitMarker, outputSplitMarker);
+  std::vector<std::string> inputs(inputFilenames.begin(),
+                                  inputFilenames.end());
+  if (inputs.empty())
+    inputs.push_back("-");
+  int status;
+  if (inputs.size() > 1) {
+    status = processInputs(inputs, threads);
+  } else {
+    // One input: its units share the threads.
+    InputSetup setup;
+    std::optional<llvm::DefaultThreadPool> pool;
+    if (threadCount.getNumOccurrences()) {
+      setup.singleThreaded = threads <= 1;
+      if (!setup.singleThreaded) {
+        pool.emplace(llvm::hardware_concurrency(threads));
+        setup.pool = &*pool;
+      }
+    }
+    status = succeeded(processInput(inputs.front(), outputFilename, setup))
+                 ? 0
+                 : 1;
+  }
   if (errorCount.hidden)
     llvm::WithColor::note(llvm::errs(), toolName)
         << errorCount.hidden << " more error"
         << (errorCount.hidden == 1 ? "" : "s") << " not shown (--error-limit="
         << errorLimit << "; 0 shows every error)\n";
-  if (failed(processed))
-    return 1;
-  output->keep();
-  // LLVM's signal handler removes the output file on an interrupt, hangup
-  // or termination signal. When such a signal was ignored before the tool
-  // started (a background job, nohup), the handler still removes the file
-  // and then lets the run go on; from keep() on, the file stays.
-  if (outputFilename != "-" && !llvm::sys::fs::exists(outputFilename)) {
-    vorlu::mavotest::toolError(toolName)
-        << "'" << outputFilename
-        << "' was removed while it was written (by a signal?); the run "
-           "produced no output\n";
-    return 1;
-  }
-  return 0;
+  return status;
 }
