@@ -101,8 +101,9 @@ def asm(register):
 class ProgramWriter:
     """Collects the program line by line in both syntaxes."""
 
-    def __init__(self, rng, constant_per_use=False):
+    def __init__(self, rng, constant_per_use=False, upper_only=False):
         self.rng = rng
+        self.upper_only = upper_only
         self.immediates = Immediates(rng)
         self.constant_per_use = constant_per_use
         self.mlir = []
@@ -164,7 +165,8 @@ class ProgramWriter:
             rd = self.register()
             upper = self.immediates.unsigned(20)
             # The low 12 bits are not encoded; random ones check just that.
-            value = (upper << 12) | self.rng.randrange(0, 1 << 12)
+            low = self.rng.randrange(0, 1 << 12)
+            value = upper << 12 if self.upper_only else (upper << 12) | low
             imm = self.constant(32, value)
             self.mlir.append("  %s %%%s, %s : !mavo.imm<32>" % (op, rd, imm))
             self.standard.append("%s %s, %d" % (mnemonic, asm(rd), upper))
@@ -204,12 +206,13 @@ class ProgramWriter:
         return "\n".join(self.standard) + "\n"
 
 
-def generate(seed, count, functions=0, constant_per_use=False):
+def generate(seed, count, functions=0, constant_per_use=False,
+             upper_only=False):
     if count < len(INSTRUCTIONS):
         raise ValueError("a program covering every instruction needs at "
                          "least %d instructions" % len(INSTRUCTIONS))
     rng = random.Random(seed)
-    writer = ProgramWriter(rng, constant_per_use)
+    writer = ProgramWriter(rng, constant_per_use, upper_only)
     # Every instruction once, in random order, then random picks.
     order = list(INSTRUCTIONS)
     rng.shuffle(order)
@@ -238,12 +241,16 @@ def main(argv):
                              "functions (default: none, one module)")
     parser.add_argument("--constant-per-use", action="store_true",
                         help="give every operand a constant of its own")
+    parser.add_argument("--upper-only", action="store_true",
+                        help="give lui and auipc values whose low 12 bits, "
+                             "which the word does not hold, are zero (a "
+                             "program without warnings)")
     args = parser.parse_args(argv)
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
     try:
         writer = generate(args.seed, args.count, args.functions,
-                          args.constant_per_use)
+                          args.constant_per_use, args.upper_only)
     except ValueError as error:
         parser.error(str(error))
     with open(args.mlir, "w") as out:
