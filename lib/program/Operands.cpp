@@ -70,9 +70,13 @@ OperandReader::emitOperandDiagnostic(Operation *instruction, OpOperand &operand,
     if (severity == DiagnosticSeverity::Error)
       return instruction->emitOpError();
     // MLIR has no operation warning; it reads like the operation error.
-    InFlightDiagnostic other = severity == DiagnosticSeverity::Warning
-                                   ? instruction->emitWarning()
-                                   : instruction->emitRemark();
+    // It is emitted at the instruction's location rather than through the
+    // operation, which would print the operation after it: a warning is no
+    // reason to stop, and a program of many is printed in quadratic time.
+    InFlightDiagnostic other =
+        severity == DiagnosticSeverity::Warning
+            ? mlir::emitWarning(instruction->getLoc())
+            : mlir::emitRemark(instruction->getLoc());
     other << "'" << instruction->getName() << "' op ";
     return other;
   };

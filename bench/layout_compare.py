@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Times label layout: the cost of labels, and emission against an older build.
+
+  layout_compare.py --translate build/bin/mavotest-translate \\
+      [--baseline OLD/bin/mavotest-translate] [--count 1000000] \\
+      [--labels 100000] [--repetitions 5]
+
+Generates the benchmark program of bench/compare (gen_program.py, seed
+20240611) and its twin with --labels placed labels, to which its branches and
+jal refer where they can (bench/add_labels.py; the twin lays out to the same
+words). Then, alternating for --repetitions rounds, runs --emit-binary on
+both with --translate, and on the plain program with --baseline when given,
+each also on the program's bytecode (written by the mavotest-opt beside
+each mavotest-translate, whose bytecode encodings may differ), and prints
+the medians and the ratios: labelled / plain, and plain / baseline.
+"""
+
+import argparse
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def run(argv):
+    start = time.perf_counter()
+    subprocess.run(argv, check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - start
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--translate", required=True)
+    parser.add_argument("--baseline")
+    parser.add_argument("--count", type=int, default=1000000)
+    parser.add_argument("--labels", type=int, default=100000)
+    parser.add_argument("--repetitions", type=int, default=5)
+    args = parser.parse_args(argv)
+
+    with tempfile.TemporaryDirectory() as work:
+        plain = os.path.join(work, "plain.mlir")
+        labelled = os.path.join(work, "labelled.mlir")
+        subprocess.run([sys.executable,
+                        os.path.join(ROOT, "test/crosscheck/gen_program.py"),
+                        "--seed", "20240611", "--count", str(args.count),
+                        "--mlir", plain, "--standard",
+                        os.path.join(work, "plain.s")], check=True)
+        subprocess.run([sys.executable, os.path.join(HERE, "add_labels.py"),
+                        "--labels", str(args.labels), plain, labelled],
+                       check=True)
+        words = {}
+        for name, tool, program in [("plain", args.translate, plain),
+                                    ("labelled", args.translate, labelled)]:
+            out = os.path.join(work, name + ".words")
+            subprocess.run([tool, "--emit-binary", program, "-o", out],
+                           check=True, stderr=subprocess.DEVNULL)
+            with open(out) as f:
+                words[name] = f.read()
+        if words["plain"] != words["labelled"]:
+            sys.exit("layout_compare: the labelled twin lays out to other "
+                     "words")
+
+        def bytecode(tool, program, name):
+            out = os.path.join(work, name + ".mlirbc")
+            opt = os.path.join(os.path.dirname(tool), "mavotest-opt")
+            subprocess.run([opt, program, "--emit-bytecode", "-o", out],
+                           check=True)
+            return out
+
+        runs = [("plain", [args.translate, "--emit-binary", plain]),
+                ("labelled", [args.translate, "--emit-binary", labelled]),
+                ("plain bytecode",
+                 [args.translate, "--emit-binary",
+                  bytecode(args.translate, plain, "plain")]),
+                ("labelled bytecode",
+                 [args.translate, "--emit-binary",
+                  bytecode(args.translate, labelled, "labelled")])]
+        if args.baseline:
+            runs.append(("baseline plain",
+                         [args.baseline, "--emit-binary", plain]))
+            runs.append(("baseline plain bytecode",
+                         [args.baseline, "--emit-binary",
+                          bytecode(args.baseline, plain, "baseline")]))
+        times = {name: [] for name, _ in runs}
+        for _ in range(args.repetitions):
+            for name, command in runs:
+                times[name].append(run(command + ["-o", os.devnull]))
+
+    medians = {name: statistics.median(t) for name, t in times.items()}
+    print("| run (--emit-binary, %d instructions) | median s | min s | max s |"
+          % args.count)
+    print("|---|---:|---:|---:|")
+    for name, _ in runs:
+        print("| %s | %.3f | %.3f | %.3f |" % (name, medians[name],
+                                             min(times[name]),
+                                             max(times[name])))
+    print()
+    for form in ("", " bytecode"):
+        print("labelled%s (%d labels) / plain%s: %.2fx (limit 1.20x)" %
+              (form, args.labels, form,
+               medians["labelled" + form] / medians["plain" + form]))
+    if args.baseline:
+        for form in ("", " bytecode"):
+            print("plain%s / baseline plain%s: %.2fx (limit 1.10x)" %
+                  (form, form,
+                   medians["plain" + form] / medians["baseline plain" + form]))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
