@@ -72,10 +72,14 @@ struct Semantics {
     if (offset & 3)
       return fault(m, StopReason::MisalignedJump, m.getAddress(i),
                    m.getAddress(i) + offset);
-    ptrdiff_t index = (i - m.codeBegin) + (offset >> 2);
-    if (static_cast<size_t>(index) >= m.instructionCount)
+    // In integers, so that a target outside the program is no pointer: an
+    // instruction's record is twice as long as its word.
+    static_assert(sizeof(ExecutableInstruction) == 2 * 4);
+    uintptr_t target = reinterpret_cast<uintptr_t>(i) + intptr_t(offset) * 2;
+    if (target - reinterpret_cast<uintptr_t>(m.codeBegin) >=
+        m.instructionCount * sizeof(ExecutableInstruction))
       return stop(m, StopReason::FetchOutsideProgram, m.getAddress(i) + offset);
-    return m.codeBegin + index;
+    return reinterpret_cast<const ExecutableInstruction *>(target);
   }
 
   /// The entry past the program: reached by falling off its end, or after an
