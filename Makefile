@@ -69,6 +69,7 @@ bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target mavotest-bench
 	$(BUILD)/bin/mavotest-bench --benchmark_out=$(BUILD)/bench-results.json --benchmark_out_format=json
 	bench/compare --build $(BUILD) --bench-json $(BUILD)/bench-results.json
+	bench/exec-compare --build $(BUILD)
 
 clean:
 	rm -rf build build-sanitize $(FUZZ_BUILD)

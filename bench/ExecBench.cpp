@@ -1,7 +1,10 @@
 //===- ExecBench.cpp - steps per second of the executable model -----------===//
 //
-// A counted loop (addi, bne) run on the model for 10^8 steps, the figure
-// bench/RESULTS.md sets beside qemu-riscv32 on the same program.
+// A counted loop (addi, bne) run on the model for 10^8 steps, and the random
+// programs of the qemu differential (from the folder that the environment
+// variable MAVOTEST_EXEC_BENCH_PROGRAMS names, as bench/exec-compare writes
+// it): the figures bench/RESULTS.md sets beside qemu-riscv32. Parsing and
+// layout are not timed; building the machine and running are.
 //
 //===----------------------------------------------------------------------===//
 
@@ -11,8 +14,22 @@
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/SourceValueNames.h"
+
+#include "mlir/IR/Block.h"
 #include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -69,5 +86,68 @@ void BM_CountedLoop(benchmark::State &state) {
       benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+/// Every program `*.mlir` in `folder`, laid out at 0x10000.
+std::vector<Program> loadPrograms(MLIRContext &context, StringRef folder) {
+  std::vector<Program> programs;
+  std::error_code error;
+  for (llvm::sys::fs::directory_iterator entry(folder, error), end;
+       entry != end && !error; entry.increment(error)) {
+    if (!StringRef(entry->path()).ends_with(".mlir"))
+      continue;
+    auto buffer = llvm::MemoryBuffer::getFile(entry->path());
+    if (!buffer)
+      continue;
+    llvm::SourceMgr sourceMgr;
+    sourceMgr.AddNewSourceBuffer(std::move(*buffer), llvm::SMLoc());
+    Block block;
+    if (failed(parseSourceFile(sourceMgr, &block, ParserConfig(&context))))
+      continue;
+    program::LayoutOptions options;
+    options.textAddress = 0x10000;
+    auto layout = program::ProgramLayout::compute(
+        &context, block, options, program::SourceValueNames(sourceMgr));
+    if (failed(layout))
+      continue;
+    FailureOr<Program> program = Program::fromLayout(*layout);
+    if (succeeded(program))
+      programs.push_back(std::move(*program));
+  }
+  return programs;
+}
+
+void BM_RandomPrograms(benchmark::State &state) {
+  const char *folder = std::getenv("MAVOTEST_EXEC_BENCH_PROGRAMS");
+  DialectRegistry registry;
+  program::registerProgramDialects(registry);
+  MLIRContext context(registry);
+  context.loadDialect<MAVOTestDialect>();
+  std::vector<Program> programs = loadPrograms(context, folder);
+  if (programs.empty()) {
+    state.SkipWithError("no programs");
+    return;
+  }
+  uint64_t steps = 0;
+  for (auto _ : state) {
+    for (const Program &program : programs) {
+      Machine machine(program);
+      machine.setRegister(2, 0x40800000); // sp, near qemu's
+      RunResult result = machine.run(1000000);
+      if (result.reason != StopReason::Exit)
+        state.SkipWithError("a program did not exit");
+      steps += result.steps;
+    }
+  }
+  state.counters["programs"] = static_cast<double>(programs.size());
+  state.counters["steps_per_second"] =
+      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+}
+// Only where there are programs to run.
+[[maybe_unused]] const bool randomProgramsRegistered = [] {
+  if (std::getenv("MAVOTEST_EXEC_BENCH_PROGRAMS"))
+    benchmark::RegisterBenchmark("BM_RandomPrograms", BM_RandomPrograms)
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 } // namespace
