@@ -237,65 +237,72 @@ struct Semantics {
   // The table of kinds
   //===--------------------------------------------------------------------===//
 
+  /// The semantic function of a kind, and whether there is one: a flag of
+  /// its own, since comparing a function's address with null is no constant
+  /// expression in every build (UBSan's function checks).
+  struct Entry {
+    Handler function;
+    bool defined;
+  };
+
   template <unsigned Kind>
-  static constexpr Handler handlerFor() {
+  static constexpr Entry entryFor() {
     constexpr Family family = static_cast<Family>(Kind / kVariantsPerFamily);
     constexpr unsigned funct3 = (Kind % kVariantsPerFamily) >> 1;
     constexpr bool alternate = Kind & 1;
     // Only sub/sra (OP) and srai (OP-IMM) have an alternate form.
     if constexpr (family == Family::RegisterAlu) {
       if constexpr (!alternate || funct3 == 0 || funct3 == 5)
-        return &registerAlu<funct3, alternate>;
+        return {&registerAlu<funct3, alternate>, true};
     } else if constexpr (family == Family::ImmediateAlu) {
       if constexpr (!alternate || funct3 == 5)
-        return &immediateAlu<funct3, alternate>;
+        return {&immediateAlu<funct3, alternate>, true};
     } else if constexpr (family == Family::Load) {
       if constexpr (!alternate && funct3 != 3 && funct3 < 6)
-        return &load<funct3>;
+        return {&load<funct3>, true};
     } else if constexpr (family == Family::Store) {
       if constexpr (!alternate && funct3 < 3)
-        return &store<funct3>;
+        return {&store<funct3>, true};
     } else if constexpr (family == Family::Branch) {
       if constexpr (!alternate && funct3 != 2 && funct3 != 3)
-        return &branch<funct3>;
+        return {&branch<funct3>, true};
     } else if constexpr (Kind % kVariantsPerFamily == 0) {
       if constexpr (family == Family::LoadUpper)
-        return &loadUpper;
+        return {&loadUpper, true};
       else if constexpr (family == Family::AddUpperToPc)
-        return &addUpperToPc;
+        return {&addUpperToPc, true};
       else if constexpr (family == Family::JumpAndLink)
-        return &jumpAndLink;
+        return {&jumpAndLink, true};
       else if constexpr (family == Family::JumpAndLinkRegister)
-        return &jumpAndLinkRegister;
+        return {&jumpAndLinkRegister, true};
       else if constexpr (family == Family::System)
-        return &system<0>;
+        return {&system<0>, true};
       else if constexpr (family == Family::Illegal)
-        return &illegal;
+        return {&illegal, true};
       else if constexpr (family == Family::Halt)
-        return &endOfProgram;
+        return {&endOfProgram, true};
     } else if constexpr (family == Family::System && funct3 == 1 &&
                          !alternate) {
-      return &system<1>;
+      return {&system<1>, true};
     }
-    return nullptr;
+    return {nullptr, false};
   }
 
   template <size_t... Kinds>
-  static constexpr std::array<Handler, sizeof...(Kinds)>
+  static constexpr std::array<Entry, sizeof...(Kinds)>
   makeTable(std::index_sequence<Kinds...>) {
-    return {handlerFor<Kinds>()...};
+    return {entryFor<Kinds>()...};
   }
 };
 
 } // namespace vorlu::mavotest::exec
 
-/// The semantic function of every kind; null where there is none.
-static constexpr std::array<Semantics::Handler, kNumKinds> kHandlers =
+/// The semantic function of every kind.
+static constexpr std::array<Semantics::Entry, kNumKinds> kHandlers =
     Semantics::makeTable(std::make_index_sequence<kNumKinds>());
 
-
 bool vorlu::mavotest::exec::detail::hasSemantics(uint8_t kind) {
-  return kind < kNumKinds && kHandlers[kind] != nullptr;
+  return kind < kNumKinds && kHandlers[kind].defined;
 }
 
 //===----------------------------------------------------------------------===//
@@ -368,13 +375,14 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
 #define MAVOTEST_EXEC_KIND(F, V)                                               \
   kind_##F##_##V : {                                                           \
     constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
-    if constexpr (kHandlers[kind] == nullptr) {                                \
+    if constexpr (!kHandlers[kind].defined) {                                  \
       llvm_unreachable("an instruction kind without semantics");               \
     } else if constexpr (kind == makeKind(Family::Halt)) {                     \
-      kHandlers[kind](*this, current);                                         \
+      kHandlers[kind].function(*this, current);                                \
       goto finished;                                                           \
     } else {                                                                   \
-      const ExecutableInstruction *next = kHandlers[kind](*this, current);     \
+      const ExecutableInstruction *next =                                      \
+          kHandlers[kind].function(*this, current);                            \
       ++steps;                                                                 \
       if constexpr (Observed)                                                  \
         observe(current, next);                                                \

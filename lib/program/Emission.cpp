@@ -425,9 +425,9 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   return success();
 }
 
-LogicalResult vorlu::mavotest::program::translateProgram(
+LogicalResult vorlu::mavotest::program::parseProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    const EmissionOptions &options, raw_ostream &output) {
+    bool trustBytecode, Block &program) {
   DialectRegistry registry;
   registerProgramDialects(registry);
   context->appendDialectRegistry(registry);
@@ -437,7 +437,7 @@ LogicalResult vorlu::mavotest::program::translateProgram(
 
   const llvm::MemoryBuffer &input =
       *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
-  if (!options.trustBytecode && isBytecode(input.getMemBufferRef()))
+  if (!trustBytecode && isBytecode(input.getMemBufferRef()))
     return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
                                          /*line=*/0, /*column=*/0))
            << "the input is MLIR bytecode, which is read only when it is "
@@ -451,8 +451,14 @@ LogicalResult vorlu::mavotest::program::translateProgram(
       return *byUnits;
 
   // Parsing verifies; errors are MLIR's own diagnostics.
+  return parseSourceFile(sourceMgr, &program, ParserConfig(context));
+}
+
+LogicalResult vorlu::mavotest::program::translateProgram(
+    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
+    const EmissionOptions &options, raw_ostream &output) {
   Block program;
-  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
+  if (failed(parseProgram(sourceMgr, context, options.trustBytecode, program)))
     return failure();
   SourceValueNames names(*sourceMgr);
   return emitProgram(context, program, options, names, output);

@@ -15,13 +15,14 @@
 #include "mavotest/Exec/RegisterProbe.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/Program/Contents.h"
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/ToolSupport.h"
 
 #include "mavo/MAVOInterfaces.h"
 
-#include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Diagnostics.h"
@@ -50,6 +51,9 @@ namespace cl = llvm::cl;
 namespace {
 
 cl::OptionCategory runCategory("mavotest-run options");
+
+/// The name the tool reports its own errors under.
+StringRef toolName = "mavotest-run";
 
 cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
                                    cl::init("-"), cl::cat(runCategory));
@@ -106,21 +110,15 @@ std::string standardText(const program::LaidOutInstruction &instruction) {
 }
 
 /// Parses, verifies and lays out an MLIR program.
-FailureOr<LoadedProgram> loadProgram(MLIRContext &context,
-                                     llvm::SourceMgr &sourceMgr) {
-  const llvm::MemoryBuffer &input =
-      *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
-  if (!trustBytecode && isBytecode(input.getMemBufferRef()))
-    return emitError(FileLineColLoc::get(&context, input.getBufferIdentifier(),
-                                         /*line=*/0, /*column=*/0))
-           << "the input is MLIR bytecode, which is read only when it is "
-              "trusted (--trust-bytecode): MLIR's bytecode reader does not "
-              "check its input and can crash, hang or exhaust memory on a "
-              "damaged or hostile file";
+FailureOr<LoadedProgram>
+loadProgram(MLIRContext &context,
+            const std::shared_ptr<llvm::SourceMgr> &sourceMgr) {
   Block block;
-  if (failed(parseSourceFile(sourceMgr, &block, ParserConfig(&context))))
+  if (failed(program::parseProgram(sourceMgr, &context, trustBytecode,
+                                   block)) ||
+      failed(program::verifyProgramContents(block)))
     return failure();
-  program::SourceValueNames names(sourceMgr);
+  program::SourceValueNames names(*sourceMgr);
   program::LayoutOptions options;
   options.textAddress = textAddress;
   FailureOr<program::ProgramLayout> layout =
@@ -171,8 +169,7 @@ std::string registerName(MLIRContext &context, unsigned index) {
 using RegisterAssignments = std::vector<std::pair<unsigned, uint32_t>>;
 
 /// The --set options, in order; a bad one is reported under the tool's name.
-FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context,
-                                                StringRef toolName) {
+FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context) {
   RegisterAssignments assignments;
   for (StringRef assignment : initialRegisters) {
     auto [name, valueText] = assignment.split('=');
@@ -184,7 +181,7 @@ FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context,
                     number.getAsInteger(/*Radix=*/0, value) ||
                     value > (negative ? uint64_t(1) << 31 : UINT32_MAX);
     if (!index || !assignment.contains('=') || badValue) {
-      llvm::errs() << toolName << ": --set=" << assignment
+      toolError(toolName) << "--set=" << assignment
                    << ": expected <register>=<value>, the register an ABI "
                       "name or x0 to x31, the value a 32-bit number (decimal "
                       "or 0x hexadecimal)\n";
@@ -267,18 +264,18 @@ void run(MLIRContext &context, LoadedProgram &loaded,
 }
 
 LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
-                      StringRef toolName, raw_ostream &os) {
+                      raw_ostream &os) {
   DialectRegistry registry;
   program::registerProgramDialects(registry);
   MLIRContext context(registry);
   context.loadDialect<MAVOTestDialect>();
-  FailureOr<RegisterAssignments> assignments =
-      parseAssignments(context, toolName);
+  FailureOr<RegisterAssignments> assignments = parseAssignments(context);
   if (failed(assignments))
     return failure();
-  llvm::SourceMgr sourceMgr;
-  sourceMgr.AddNewSourceBuffer(std::move(input), llvm::SMLoc());
-  SourceMgrDiagnosticHandler handler(sourceMgr, &context);
+  auto sourceMgr = std::make_shared<llvm::SourceMgr>();
+  sourceMgr->AddNewSourceBuffer(std::move(input), llvm::SMLoc());
+  SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
+  ToolDiagnosticHandler toolHandler(&context, toolName);
 
   FailureOr<LoadedProgram> loaded = loadProgram(context, sourceMgr);
   if (failed(loaded))
@@ -291,16 +288,18 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
 
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
+  toolName = getToolName(argv[0]);
+  // Before MLIR's options are registered, which --help is to show.
+  initToolCommandLine({&runCategory});
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
-  cl::HideUnrelatedOptions(runCategory);
   cl::ParseCommandLineOptions(argc, argv,
                               "runs a mavotest program on the RV32I model\n");
 
   if (!program::LayoutOptions::isValidTextAddress(textAddress)) {
-    llvm::errs() << argv[0]
-                 << ": --text-address=" << llvm::format_hex(textAddress, 10)
-                 << " is not a 32-bit address that is a multiple of 4\n";
+    toolError(toolName) << "--text-address="
+                        << llvm::format_hex(textAddress, 10)
+                        << " is not a 32-bit address that is a multiple of 4\n";
     return 1;
   }
 
@@ -308,20 +307,20 @@ int main(int argc, char **argv) {
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputFilename, &errorMessage);
   if (!input) {
-    llvm::errs() << errorMessage << "\n";
+    toolError(toolName) << errorMessage << "\n";
     return 1;
   }
 
   // Written to the output only when the run could be carried out.
   std::string text;
   llvm::raw_string_ostream os(text);
-  if (failed(process(std::move(input), argv[0], os)))
+  if (failed(process(std::move(input), os)))
     return 1;
 
   std::unique_ptr<llvm::ToolOutputFile> output =
       openOutputFile(outputFilename, &errorMessage);
   if (!output) {
-    llvm::errs() << errorMessage << "\n";
+    toolError(toolName) << errorMessage << "\n";
     return 1;
   }
   output->os() << text;

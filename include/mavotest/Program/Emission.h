@@ -104,8 +104,18 @@ mlir::LogicalResult emitProgram(mlir::MLIRContext *context,
                                 const SourceValueNames &names,
                                 llvm::raw_ostream &output);
 
-/// Parses the main buffer of `sourceMgr` (MLIR text, or bytecode when
-/// `options.trustBytecode` says so; parsing verifies) and emits it as
+/// Parses the main buffer of `sourceMgr` into `program`, with the program
+/// dialects registered: MLIR text, or bytecode only when `trustBytecode`
+/// (MLIR's bytecode reader trusts its input; an untrusted bytecode file is
+/// refused with an error that says so). Parsing verifies; diagnostics go to
+/// the context's handlers.
+mlir::LogicalResult
+parseProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+             mlir::MLIRContext *context, bool trustBytecode,
+             mlir::Block &program);
+
+/// Parses the main buffer of `sourceMgr` as `parseProgram` does (bytecode
+/// when `options.trustBytecode` says so) and emits it as
 /// `emitProgram` does. Diagnostics go to the context's handlers.
 mlir::LogicalResult
 translateProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
