@@ -3,7 +3,8 @@
 # out twin as machine words beside their assembly, through mavotest-translate;
 # then takes a complete program all the way: its listing, an object file of
 # ours and one GNU as assembles from our standard assembly, both linked and
-# run under qemu-riscv32, with their exit codes.
+# run under qemu-riscv32, with their exit codes; and runs it on the
+# executable model, with a trace of its first steps and its final registers.
 set -euo pipefail
 build=${1:-build}
 translate="$build/bin/mavotest-translate"
@@ -44,3 +45,9 @@ for object in ours gnu; do
     gnu) echo "GNU as on --asm-syntax=standard, linked: exit code $status" ;;
   esac
 done
+
+echo
+echo "== Run on the executable model: mavotest-run --trace, its first steps and how it ends"
+"$build/bin/mavotest-run" --trace --text-address=$address "$program" -o "$work/run.txt"
+awk '/^stop: /{end=1} end{print; next} ++steps<=12{print} steps==13{print "   ..."}' \
+  "$work/run.txt"
