@@ -8,9 +8,10 @@ mixes
 
   - register-register and immediate ALU operations and shifts on boundary
     values (0, 1, -1, the signed limits, shift amounts of 31 and above);
-  - loads and stores of every width, aligned, at offsets around two bases in
-    the stack region (sp itself and s0 = sp - 1024), so that they read back
-    what the program stored (bytes it never stored read zero);
+  - loads and stores of every width, most of them aligned, at offsets around
+    two bases in the stack region (sp itself and s0 = sp - 1024), so that
+    they read back what the program stored (bytes it never stored read
+    zero);
   - forward branches of every condition over a few instructions, forward
     `jal zero` jumps, and bounded backward loops counted in s1;
   - calls through `jal ra` and through `la` + `jalr ra` to functions placed
@@ -155,8 +156,13 @@ def straight_line(p, rng, allow_calls):
 
 
 def memory_operand(rng, width):
-    """A base (sp or s0) and an aligned offset that stays in
-    [sp - 2048, sp)."""
+    """A base (sp or s0) and an offset that keeps the access in
+    [sp - 2048, sp); one in five is not aligned to the width (RV32I user
+    code may make such accesses, and qemu-riscv32 carries them out)."""
+    if rng.random() < 0.2:
+        if rng.random() < 0.5:
+            return SP, rng.randint(-2048, -width)
+        return S0, rng.randint(-1024, 1024 - width)
     if rng.random() < 0.5:
         return SP, -width * rng.randint(1, 2048 // width)
     return S0, width * rng.randint(-1024 // width, 1024 // width - 1)
