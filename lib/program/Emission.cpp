@@ -425,9 +425,10 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   return success();
 }
 
-LogicalResult vorlu::mavotest::program::parseProgram(
-    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    bool trustBytecode, Block &program) {
+/// Registers the program dialects in `context` and refuses bytecode input
+/// unless it is trusted.
+static LogicalResult prepareInput(const llvm::SourceMgr &sourceMgr,
+                                  MLIRContext *context, bool trustBytecode) {
   DialectRegistry registry;
   registerProgramDialects(registry);
   context->appendDialectRegistry(registry);
@@ -436,7 +437,7 @@ LogicalResult vorlu::mavotest::program::parseProgram(
     context->loadAllAvailableDialects();
 
   const llvm::MemoryBuffer &input =
-      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+      *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
   if (!trustBytecode && isBytecode(input.getMemBufferRef()))
     return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
                                          /*line=*/0, /*column=*/0))
@@ -444,12 +445,14 @@ LogicalResult vorlu::mavotest::program::parseProgram(
               "trusted (--trust-bytecode): MLIR's bytecode reader does not "
               "check its input and can crash, hang or exhaust memory on a "
               "damaged or hostile file";
+  return success();
+}
 
-  if (detail::canTranslateByUnits(options))
-    if (std::optional<LogicalResult> byUnits =
-            detail::translateByUnits(sourceMgr, context, options, output))
-      return *byUnits;
-
+LogicalResult vorlu::mavotest::program::parseProgram(
+    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
+    bool trustBytecode, Block &program) {
+  if (failed(prepareInput(*sourceMgr, context, trustBytecode)))
+    return failure();
   // Parsing verifies; errors are MLIR's own diagnostics.
   return parseSourceFile(sourceMgr, &program, ParserConfig(context));
 }
@@ -457,8 +460,16 @@ LogicalResult vorlu::mavotest::program::parseProgram(
 LogicalResult vorlu::mavotest::program::translateProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     const EmissionOptions &options, raw_ostream &output) {
+  if (failed(prepareInput(*sourceMgr, context, options.trustBytecode)))
+    return failure();
+
+  if (detail::canTranslateByUnits(options))
+    if (std::optional<LogicalResult> byUnits =
+            detail::translateByUnits(sourceMgr, context, options, output))
+      return *byUnits;
+
   Block program;
-  if (failed(parseProgram(sourceMgr, context, options.trustBytecode, program)))
+  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
   return emitProgram(context, program, options, names, output);
