@@ -10,6 +10,7 @@
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
+#include "mavotest/Decoder.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
@@ -116,11 +117,21 @@ protected:
   Attribute label(StringRef name) { return LabelAttr::get(&context, name); }
 
   /// Runs every case and names the failing one by its operation and row.
+  /// Every machine word of a case decodes back to its instruction, with
+  /// operands that encode to the same word.
   void check(ArrayRef<EmissionCase> cases) {
     for (auto [row, c] : llvm::enumerate(cases)) {
       SCOPED_TRACE(c.op.opName.str() + ", row " + std::to_string(row));
       EXPECT_EQ(emit(c.op.assembly, c.attrs), c.assembly);
       EXPECT_EQ(emit(c.op.binary, c.attrs), c.binary);
+      uint32_t word = 0;
+      if (c.binary.empty() || StringRef(c.binary).getAsInteger(16, word))
+        continue;
+      std::optional<DecodedInstruction> decoded =
+          decodeInstruction(&context, word);
+      ASSERT_TRUE(decoded) << c.binary;
+      EXPECT_EQ(decoded->name.getStringRef(), c.op.opName);
+      EXPECT_EQ(emit(c.op.binary, decoded->operands), c.binary);
     }
   }
 

@@ -5,6 +5,12 @@
 
 #include "mlir/IR/Dialect.h"
 
+#include <memory>
+
+namespace vorlu::mavotest::detail {
+class DecoderTable;
+} // namespace vorlu::mavotest::detail
+
 #include "mavotest/MAVOTestDialect.h.inc"
 
 #endif // MAVOTEST_MAVOTESTDIALECT_H

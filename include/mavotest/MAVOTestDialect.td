@@ -36,6 +36,17 @@ def MAVOTest_Dialect : Dialect {
   let extraClassDeclaration = [{
     void registerTypes();
     void registerAttributes();
+
+    /// The decoder's table of the instructions, made once the operations are
+    /// registered (lib/ops/DecoderTable.h).
+    const ::vorlu::mavotest::detail::DecoderTable &getDecoderTable() const {
+      return *decoderTable;
+    }
+
+  private:
+    std::unique_ptr<::vorlu::mavotest::detail::DecoderTable> decoderTable;
+
+  public:
     void registerBytecodeInterface();
   }];
 }

@@ -2,6 +2,7 @@
 
 #include "mavotest/MAVOTestDialect.h"
 #include "OperationRegistration.h"
+#include "ops/DecoderTable.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 
@@ -22,6 +23,7 @@ void MAVOTestDialect::initialize() {
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"
       >(*this);
+  decoderTable = std::make_unique<detail::DecoderTable>(*this);
 }
 
 // A folded value re-enters the IR as a host constant when it is a typed

@@ -21,6 +21,9 @@
 
 namespace vorlu::mavotest::encoding {
 
+/// The most operands an instruction of any format has.
+constexpr unsigned kMaxOperands = 3;
+
 /// Where the bits of one field of a word come from.
 enum class FieldSource : uint8_t { Opcode, Funct3, Funct7, Funct12, Zero, Operand };
 
