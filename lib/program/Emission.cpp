@@ -30,7 +30,9 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Block.h"
+#include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
@@ -472,5 +474,31 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
-  return emitProgram(context, program, options, names, output);
+  if (!isBytecode(input.getMemBufferRef()))
+    return emitProgram(context, program, options, names, output);
+
+  // Bytecode may have been written without locations. Its diagnostics are
+  // held: when one has no place, the operations are located by position
+  // and the program emitted again, for the same diagnostics at places a
+  // user can find.
+  std::vector<Diagnostic> held;
+  LogicalResult emitted = failure();
+  {
+    ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
+      held.push_back(std::move(diagnostic));
+      return success();
+    });
+    emitted = emitProgram(context, program, options, names, output);
+  }
+  if (failed(emitted) && detail::anyWithoutPlace(held)) {
+    Block *located = &program;
+    if (program.getOperations().size() == 1)
+      if (auto module = dyn_cast<ModuleOp>(program.front()))
+        located = module.getBody();
+    detail::locateByPosition(*located, input.getBufferIdentifier());
+    return emitProgram(context, program, options, names, output);
+  }
+  for (Diagnostic &diagnostic : held)
+    context->getDiagEngine().emit(std::move(diagnostic));
+  return emitted;
 }

@@ -61,6 +61,31 @@ bool vorlu::mavotest::program::detail::canTranslateByUnits(
           options.syntax == AssemblySyntax::Default);
 }
 
+bool vorlu::mavotest::program::detail::anyWithoutPlace(
+    ArrayRef<Diagnostic> diagnostics) {
+  return llvm::any_of(diagnostics, [](const Diagnostic &diagnostic) {
+    return isa<UnknownLoc>(diagnostic.getLocation());
+  });
+}
+
+void vorlu::mavotest::program::detail::locateByPosition(Block &unit,
+                                                      StringRef inputName) {
+  for (Operation &top : unit) {
+    std::string where = inputName.str();
+    if (auto name = top.getAttrOfType<StringAttr>(
+            SymbolTable::getSymbolAttrName()))
+      where += ": @" + name.str();
+    unsigned position = 0;
+    MLIRContext *context = top.getContext();
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
+      ++position;
+      if (isa<UnknownLoc>(op->getLoc()))
+        op->setLoc(NameLoc::get(StringAttr::get(
+            context, where + ", operation " + Twine(position).str())));
+    });
+  }
+}
+
 namespace {
 
 /// Whether the output needs addresses.
@@ -344,17 +369,38 @@ void emitUnit(MLIRContext *context, Block &unit,
     result.status = UnitStatus::EmissionFailed;
 }
 
-/// Verifies a unit that stands in a block of its own, then emits it.
+/// Verifies a unit that stands in a block of its own, then emits it. Where
+/// a diagnostic has no location, the unit is located by position and
+/// verified or emitted again, for the same diagnostics at places a user can
+/// find; a unit that succeeds pays nothing for this.
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
-                   const SourceValueNames &names, UnitResult &result) {
-  for (Operation &op : unit) {
-    if (failed(verify(&op))) {
-      result.status = UnitStatus::VerificationFailed;
-      return;
+                   const SourceValueNames &names, UnitResult &result,
+                   StringRef inputName) {
+  auto verifyUnit = [&] {
+    for (Operation &op : unit)
+      if (failed(verify(&op)))
+        return failure();
+    return success();
+  };
+  if (failed(verifyUnit())) {
+    result.status = UnitStatus::VerificationFailed;
+    if (anyWithoutPlace(result.diagnostics)) {
+      result.diagnostics.clear();
+      locateByPosition(unit, inputName);
+      (void)verifyUnit();
     }
+    return;
   }
   emitUnit(context, unit, options, names, result);
+  if (result.status == UnitStatus::EmissionFailed &&
+      anyWithoutPlace(result.diagnostics)) {
+    result.diagnostics.clear();
+    result.text.clear();
+    locateByPosition(unit, inputName);
+    result.status = UnitStatus::Emitted;
+    emitUnit(context, unit, options, names, result);
+  }
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -420,7 +466,8 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       }
       auto module = cast<ModuleOp>(block.front());
       collectSymbols(*module.getBody(), result);
-      verifyAndEmit(context, *module.getBody(), options, names, result);
+      verifyAndEmit(context, *module.getBody(), options, names, result,
+                    identifier);
     });
   }
   return pipeline.finish(options.layout.textAddress);
@@ -492,6 +539,9 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     size_t unitCount, const EmissionOptions &options,
     const SourceValueNames &names, UnitPipeline &pipeline) {
+  StringRef inputName =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
+          ->getBufferIdentifier();
   size_t readers = std::min<size_t>(pipeline.getThreads(), unitCount);
   std::vector<UnitResult *> results(unitCount);
   std::vector<std::promise<void>> done(unitCount);
@@ -522,7 +572,8 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
               result.status = UnitStatus::ParseFailed;
               return;
             }
-            verifyAndEmit(context, *unit, options, names, result);
+            verifyAndEmit(context, *unit, options, names, result,
+                    inputName);
           });
         else
           result.status = UnitStatus::ParseFailed;
@@ -542,6 +593,9 @@ std::optional<LogicalResult> translateBytecodeUnits(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     const EmissionOptions &options, const SourceValueNames &names,
     raw_ostream &output) {
+  StringRef inputName =
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
+          ->getBufferIdentifier();
   LazyProgram program(sourceMgr, context);
   if (failed(program.readTop(/*verifyModule=*/true)))
     return failure();
@@ -577,7 +631,8 @@ std::optional<LogicalResult> translateBytecodeUnits(
     if (!unit)
       return failure();
     pipeline.submit([&, unit](UnitResult &result) {
-      verifyAndEmit(context, *unit, options, names, result);
+      verifyAndEmit(context, *unit, options, names, result,
+                    inputName);
       unit->clear();
     });
   }

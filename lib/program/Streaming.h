@@ -16,10 +16,21 @@ class raw_ostream;
 } // namespace llvm
 
 namespace mlir {
+class Block;
+class Diagnostic;
 class MLIRContext;
 } // namespace mlir
 
 namespace vorlu::mavotest::program::detail {
+
+/// Whether a diagnostic has no place a user could go to.
+bool anyWithoutPlace(llvm::ArrayRef<mlir::Diagnostic> diagnostics);
+
+/// Gives every operation under `program` that has no location (bytecode
+/// written without them) one that says where it is: the top-level
+/// operation's symbol and the operation's position under it, in program
+/// order, counted from 1.
+void locateByPosition(mlir::Block &program, llvm::StringRef inputName);
 
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);
