@@ -474,6 +474,8 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
+  const llvm::MemoryBuffer &input =
+      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
   if (!isBytecode(input.getMemBufferRef()))
     return emitProgram(context, program, options, names, output);
 
