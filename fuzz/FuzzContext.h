@@ -54,6 +54,21 @@ struct FuzzContext {
   std::string diagnostics;
 };
 
+/// The context for the next input. Making a context with its dialects costs
+/// more than parsing a typical input, so one context serves a batch of
+/// `inputsPerContext` inputs; replacing it now and then bounds what its
+/// uniquer accumulates. Run a reproducer alone to see whether a finding
+/// needs an earlier input.
+inline FuzzContext &getBatchedFuzzContext(unsigned inputsPerContext) {
+  static std::unique_ptr<FuzzContext> fuzz;
+  static unsigned inputs = 0;
+  if (!fuzz || ++inputs % inputsPerContext == 0) {
+    fuzz.reset();
+    fuzz = std::make_unique<FuzzContext>();
+  }
+  return *fuzz;
+}
+
 /// Reports a broken property with what led to it and stops, so that libFuzzer
 /// records the input as a crash.
 [[noreturn]] inline void fail(llvm::StringRef what, llvm::StringRef detail) {

@@ -69,20 +69,10 @@ std::string describe(StringRef input, StringRef printed,
 // properties readers and writers of our operations through the round trip.
 bool looksLikeBytecode(StringRef input) { return input.starts_with("ML\xEFR"); }
 
-// Making a context with four dialects costs more than parsing a typical
-// input, so one context serves a batch of inputs; replacing it now and then
-// bounds what the uniquer accumulates. Run a reproducer alone to see whether
-// a finding needs an earlier input.
 constexpr unsigned kInputsPerContext = 2000;
 
 mavotest_fuzz::FuzzContext &getFuzzContext() {
-  static std::unique_ptr<mavotest_fuzz::FuzzContext> fuzz;
-  static unsigned inputs = 0;
-  if (!fuzz || ++inputs % kInputsPerContext == 0) {
-    fuzz.reset();
-    fuzz = std::make_unique<mavotest_fuzz::FuzzContext>();
-  }
-  return *fuzz;
+  return mavotest_fuzz::getBatchedFuzzContext(kInputsPerContext);
 }
 
 // The emitters get what a translator would hand them: the constant of every

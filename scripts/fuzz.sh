@@ -3,7 +3,8 @@
 #   scripts/fuzz.sh [BUILD_DIR [SECONDS_PER_TARGET]]
 # Seeds come from the lit tests and examples (split at `// -----`); what the
 # fuzzers learn is kept in BUILD_DIR/fuzz-corpus for the next run, and any
-# finding lands in BUILD_DIR/fuzz-artifacts. Exits non-zero on a finding.
+# finding lands in BUILD_DIR/fuzz-artifacts. The targets run in parallel, one
+# core each. Exits non-zero on a finding.
 set -uo pipefail
 
 build=${1:-build-fuzz}
@@ -14,7 +15,8 @@ corpus="$build/fuzz-corpus"
 artifacts="$build/fuzz-artifacts"
 
 rm -rf "$seeds"
-mkdir -p "$seeds/parser" "$seeds/validation" "$seeds/emitter" "$artifacts"
+mkdir -p "$seeds/parser" "$seeds/program" "$seeds/validation" "$seeds/emitter" \
+  "$artifacts"
 
 python3 - "$root" "$seeds" <<'PY'
 import pathlib, sys
@@ -27,7 +29,9 @@ for source in sources:
         text = "\n".join(lines).strip() + "\n"
         if text.strip():
             name = f"{source.relative_to(root)}.{i}".replace("/", "_")
-            (seeds / "parser" / name).write_text(text)
+            # The whole-program target starts from the same programs.
+            for target in ("parser", "program"):
+                (seeds / target / name).write_text(text)
             count += 1
 # The validation target reads the text first and its choices (width, content
 # type, register) from the last bytes.
@@ -58,32 +62,52 @@ for instruction in range(64):
                           well_formed, instruction])
             (seeds / "emitter" / f"seed{emitter}").write_bytes(label + body + tail)
             emitter += 1
-print(f"fuzz: {count} parser seeds from {len(sources)} files, {emitter} emitter seeds")
+print(f"fuzz: {count} parser and program seeds from {len(sources)} files, "
+      f"{emitter} emitter seeds")
 PY
 
-status=0
+# Each target runs on one core, all at once; a target's exit status is its
+# verdict.
 run() {
   local name=$1
   shift
   local fuzzer="$build/bin/mavotest-$name-fuzzer"
   local log="$build/fuzz-$name.log"
   mkdir -p "$corpus/$name"
-  echo "fuzz: $name for ${seconds}s"
   "$fuzzer" "$corpus/$name" "$seeds/$name" \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
     -print_final_stats=1 -artifact_prefix="$artifacts/$name-" "$@" >"$log" 2>&1
-  local rc=$?
-  local runs
+}
+
+# What a target's log says about its run: executions and the coverage
+# (edges, features) and corpus it ended with.
+report() {
+  local name=$1 rc=$2
+  local log="$build/fuzz-$name.log"
+  local runs done
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
-  echo "fuzz: $name: ${runs:-?} executions, exit $rc (log: $log)"
-  if [ $rc -ne 0 ]; then
+  done=$(grep -E '^#[0-9]+ *DONE' "$log" | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' | tail -1)
+  echo "fuzz: $name: ${runs:-?} executions, ${done:-no final line}, exit $rc (log: $log)"
+  if [ "$rc" -ne 0 ]; then
     grep -m1 -A30 -E '^==[0-9]+==ERROR|property violated|runtime error' "$log"
-    status=1
+    return 1
   fi
 }
 
-run parser -dict="$root/fuzz/mlir.dict" -max_len=8192
-run emitter -max_len=512
-run validation -max_len=512
+# The program target's dictionary: the textual IR's tokens and its own.
+cat "$root/fuzz/mlir.dict" "$root/fuzz/program.dict" >"$build/fuzz-program.dict"
 
+targets=(parser program emitter validation)
+echo "fuzz: ${targets[*]} for ${seconds}s each, in parallel"
+declare -A pids
+run parser -dict="$root/fuzz/mlir.dict" -max_len=8192 & pids[parser]=$!
+run program -dict="$build/fuzz-program.dict" -max_len=8192 & pids[program]=$!
+run emitter -max_len=512 & pids[emitter]=$!
+run validation -max_len=512 & pids[validation]=$!
+
+status=0
+for name in "${targets[@]}"; do
+  wait "${pids[$name]}"
+  report "$name" $? || status=1
+done
 exit $status
