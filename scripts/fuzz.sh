@@ -86,7 +86,7 @@ report() {
   local log="$build/fuzz-$name.log"
   local runs done
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$')
-  done=$(grep -E '^#[0-9]+ *DONE' "$log" | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' | tail -1)
+  done=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | grep -oE 'cov: [0-9]+ ft: [0-9]+ corp: [0-9]+' | tail -1)
   echo "fuzz: $name: ${runs:-?} executions, ${done:-no final line}, exit $rc (log: $log)"
   if [ "$rc" -ne 0 ]; then
     grep -m1 -A30 -E '^==[0-9]+==ERROR|property violated|runtime error' "$log"
