@@ -1,6 +1,10 @@
 // RUN: mavotest-translate --emit-assembly %s | FileCheck %s --check-prefix=ASM --match-full-lines
 // RUN: mavotest-translate --emit-binary %s | FileCheck %s --check-prefix=BIN --match-full-lines
 
+// Every word reads back as its instruction, which writes the same word.
+// RUN: mavotest-translate --emit-binary %s -o %t.words
+// RUN: mavotest-translate --import-binary %t.words | mavotest-translate --emit-binary | diff %t.words -
+
 // Register-register ALU: rd a0, rs1 a1, rs2 a2; then all operands zero; then t6
 // everywhere.
 

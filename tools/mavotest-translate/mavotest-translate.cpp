@@ -1,8 +1,9 @@
 //===- mavotest-translate.cpp - emits mavotest test programs --------------===//
 //
 // Reads programs of mavotest instruction operations (MLIR text or
-// bytecode) and writes each as the test program itself; the work is done by
-// the program library (mavotest/Program). This file reads the command line,
+// bytecode) and writes each as the test program itself, or reads machine
+// words back into such a program; the work is done by the program library
+// (mavotest/Program). This file reads the command line,
 // sets up the threads and the diagnostics for each input and input chunk and
 // writes the output files, each kept only when its input succeeded.
 //
@@ -13,6 +14,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Import.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mlir/IR/AsmState.h"
@@ -67,7 +69,8 @@ cl::opt<std::string> outputSuffix(
     cl::desc("With several inputs: write each output next to its input (or "
              "into the -o folder) under the input's name with its extension "
              "replaced by this suffix (default: .s for assembly, .hex for "
-             "machine words, .lst for listings, .o for objects)"),
+             "machine words, .lst for listings, .o for objects, .mlir for "
+             "imported programs)"),
     cl::value_desc("suffix"), cl::cat(translateCategory));
 
 /// `--threads`. libLLVM registers an undocumented option of that name for
@@ -87,21 +90,44 @@ cl::opt<unsigned> &threadCountOption() {
 }
 
 
+/// What a run does: write a program as one of the program library's
+/// outputs, or read machine words back into a program.
+enum class Mode { Assembly, Binary, Listing, Object, ImportBinary };
+
 // A list, so that two different modes given at once are refused by name
 // instead of the last one winning.
-cl::list<OutputFormat> outputFormats(
-    cl::desc("What to write (exactly one):"),
-    cl::values(clEnumValN(OutputFormat::Assembly, "emit-assembly",
+cl::list<Mode> modes(
+    cl::desc("What to do (exactly one):"),
+    cl::values(clEnumValN(Mode::Assembly, "emit-assembly",
                           "write each instruction as a line of assembly text"),
-               clEnumValN(OutputFormat::Binary, "emit-binary",
+               clEnumValN(Mode::Binary, "emit-binary",
                           "write each instruction as its machine word in "
                           "hexadecimal"),
-               clEnumValN(OutputFormat::Listing, "emit-listing",
+               clEnumValN(Mode::Listing, "emit-listing",
                           "write each instruction's address, machine word "
                           "and standard assembly text, and each label"),
-               clEnumValN(OutputFormat::Object, "emit-object",
-                          "write an ELF32 RISC-V relocatable object file")),
+               clEnumValN(Mode::Object, "emit-object",
+                          "write an ELF32 RISC-V relocatable object file"),
+               clEnumValN(Mode::ImportBinary, "import-binary",
+                          "read machine words in hexadecimal, one per line, "
+                          "and write the program as mavotest IR")),
     cl::cat(translateCategory));
+
+/// The library's output format of an emitting mode.
+OutputFormat getOutputFormat(Mode mode) {
+  switch (mode) {
+  case Mode::Assembly:
+    return OutputFormat::Assembly;
+  case Mode::Binary:
+    return OutputFormat::Binary;
+  case Mode::Listing:
+    return OutputFormat::Listing;
+  case Mode::Object:
+  case Mode::ImportBinary:
+    break;
+  }
+  return OutputFormat::Object;
+}
 
 cl::opt<AssemblySyntax> asmSyntax(
     "asm-syntax", cl::desc("Syntax of --emit-assembly:"),
@@ -167,15 +193,15 @@ cl::opt<SourceMgrDiagnosticVerifierHandler::Level> verifyDiagnostics(
     cl::init(SourceMgrDiagnosticVerifierHandler::Level::None),
     cl::cat(translateCategory));
 
-/// The flags of the output modes, "--emit-assembly" and so on, with the
-/// mode each selects.
-SmallVector<std::pair<std::string, OutputFormat>> getOutputFormatFlags() {
-  const auto &parser = outputFormats.getParser();
-  SmallVector<std::pair<std::string, OutputFormat>> flags;
+/// The flags of the modes, "--emit-assembly" and so on, with the mode each
+/// selects.
+SmallVector<std::pair<std::string, Mode>> getModeFlags() {
+  const auto &parser = modes.getParser();
+  SmallVector<std::pair<std::string, Mode>> flags;
   for (unsigned i = 0, e = parser.getNumOptions(); i != e; ++i)
     flags.emplace_back(
         ("--" + parser.getOption(i)).str(),
-        static_cast<const cl::OptionValue<OutputFormat> &>(
+        static_cast<const cl::OptionValue<Mode> &>(
             parser.getOptionValue(i))
             .getValue());
   return flags;
@@ -183,12 +209,12 @@ SmallVector<std::pair<std::string, OutputFormat>> getOutputFormatFlags() {
 
 /// Checks that the command line names one output mode, possibly more than
 /// once; otherwise reports which it names, or which it could.
-LogicalResult checkOneOutputFormat() {
+LogicalResult checkOneMode() {
   SmallVector<std::string> given;
-  auto flags = getOutputFormatFlags();
-  for (OutputFormat format : outputFormats)
-    for (const auto &[flag, flagFormat] : flags)
-      if (flagFormat == format && !llvm::is_contained(given, flag))
+  auto flags = getModeFlags();
+  for (Mode mode : modes)
+    for (const auto &[flag, flagMode] : flags)
+      if (flagMode == mode && !llvm::is_contained(given, flag))
         given.push_back(flag);
   if (given.size() == 1)
     return success();
@@ -210,7 +236,7 @@ LogicalResult checkOneOutputFormat() {
 /// The options of the program library, as the command line gave them.
 EmissionOptions getEmissionOptions() {
   EmissionOptions options;
-  options.format = outputFormats.front();
+  options.format = getOutputFormat(modes.front());
   options.syntax = asmSyntax;
   options.layout.textAddress = textAddress;
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
@@ -398,7 +424,11 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   context.printOpOnDiagnostic(!verifying && !setup.errors->isFull());
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(chunk), SMLoc());
-  EmissionOptions options = getEmissionOptions();
+  auto run = [&] {
+    if (modes.front() == Mode::ImportBinary)
+      return importBinaryProgram(*sourceMgr, &context, output);
+    return translateProgram(sourceMgr, &context, getEmissionOptions(), output);
+  };
 
   if (!verifying) {
     SourceLineClippingHandler handler(*sourceMgr, &context,
@@ -406,12 +436,12 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
     vorlu::mavotest::ToolDiagnosticHandler toolHandler(&context, toolName);
     // Registered last, so it sees every diagnostic first.
     ErrorLimitHandler limit(&context, *setup.errors);
-    return translateProgram(sourceMgr, &context, options, output);
+    return run();
   }
   SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
                                              *setup.diagnostics,
                                              verifyDiagnostics);
-  (void)translateProgram(sourceMgr, &context, options, output);
+  (void)run();
   return handler.verify();
 }
 
@@ -470,16 +500,18 @@ std::string outputNameFor(StringRef inputName, StringRef suffix,
   return path.str().str();
 }
 
-StringRef defaultSuffix(OutputFormat format) {
-  switch (format) {
-  case OutputFormat::Assembly:
+StringRef defaultSuffix(Mode mode) {
+  switch (mode) {
+  case Mode::Assembly:
     return ".s";
-  case OutputFormat::Binary:
+  case Mode::Binary:
     return ".hex";
-  case OutputFormat::Listing:
+  case Mode::Listing:
     return ".lst";
-  case OutputFormat::Object:
+  case Mode::Object:
     return ".o";
+  case Mode::ImportBinary:
+    return ".mlir";
   }
   llvm_unreachable("every output format has a suffix");
 }
@@ -498,7 +530,7 @@ int processInputs(ArrayRef<std::string> inputs, unsigned threads) {
   }
   std::string suffix = outputSuffix.getNumOccurrences()
                            ? outputSuffix.getValue()
-                           : defaultSuffix(outputFormats.front()).str();
+                           : defaultSuffix(modes.front()).str();
   std::vector<std::string> outputs;
   llvm::StringMap<StringRef> outputOwners;
   for (const std::string &input : inputs) {
@@ -572,7 +604,7 @@ int main(int argc, char **argv) {
   registerMLIRContextCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "mavotest test-program emitter\n");
 
-  if (failed(checkOneOutputFormat()))
+  if (failed(checkOneMode()))
     return 1;
   if (!LayoutOptions::isValidTextAddress(textAddress)) {
     vorlu::mavotest::toolError(toolName)
