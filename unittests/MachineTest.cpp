@@ -656,4 +656,83 @@ TEST_F(MachineTest, ProgramKeepsWordsAndAssemblyForTraces) {
   EXPECT_EQ(program.getAssembly(1), "bne a0, zero, 8188");
 }
 
+//===----------------------------------------------------------------------===//
+// Words
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, WordsRunThroughTheDecoderAsTheirInstructions) {
+  // addi a0, zero, 42; slli a0, a0, 1; addi a7, zero, 93; ecall
+  Program fromWords(0x100);
+  for (uint32_t word : {0x02A00513u, 0x00151513u, 0x05D00893u, 0x00000073u})
+    fromWords.appendWord(&context, word);
+  Program fromOps(0x100);
+  add<ADDI>(fromOps, {reg(a0), reg(zero), imm(12, 42)});
+  add<SLLI>(fromOps, {reg(a0), reg(a0), imm(5, 1)});
+  addExit(fromOps);
+
+  ASSERT_EQ(fromWords.size(), fromOps.size());
+  for (size_t i = 0; i < fromOps.size(); ++i) {
+    EXPECT_EQ(fromWords.getWord(i), fromOps.getWord(i));
+    EXPECT_EQ(fromWords.getAssembly(i), fromOps.getAssembly(i));
+    EXPECT_EQ(fromWords.getInstructions()[i].kind,
+              fromOps.getInstructions()[i].kind);
+    EXPECT_EQ(fromWords.getInstructions()[i].immediate,
+              fromOps.getInstructions()[i].immediate);
+  }
+  RunResult result = Machine(fromWords).run(10);
+  EXPECT_EQ(result.reason, StopReason::Exit);
+  EXPECT_EQ(result.exitStatus, 84u);
+}
+
+TEST_F(MachineTest, WordsThatAreNoInstructionStopTheRunWhereReached) {
+  // fence, an all-zero word, a compressed encoding: not instructions here.
+  for (uint32_t word : {0x0FF0000Fu, 0x00000000u, 0x00004501u}) {
+    SCOPED_TRACE(word);
+    Program program(0x100);
+    program.appendWord(&context, 0x02A00513); // addi a0, zero, 42
+    program.appendWord(&context, word);
+    addExit(program);
+    EXPECT_EQ(program.getOperationName(1), std::nullopt);
+    EXPECT_EQ(program.getAssembly(1), "<illegal>");
+    EXPECT_EQ(program.getWord(1), word);
+    Machine machine(program);
+    EXPECT_EQ(machine.getMemory().read(0x104, 4), word);
+    RunResult result = machine.run(10);
+    EXPECT_EQ(result.reason, StopReason::IllegalInstruction);
+    EXPECT_EQ(result.pc, 0x104u);
+    EXPECT_EQ(result.steps, 1u);
+  }
+}
+
+TEST_F(MachineTest, StoresIntoTheProgramChangeWhatRuns) {
+  // 0x00 lui t0, 0x00700000      t0 = 0x00700000
+  // 0x04 addi t0, t0, 0x513      t0 = 0x00700513: addi a0, zero, 7
+  // 0x08 sw t0, 16(zero)         over the instruction at 0x10
+  // 0x0C sh zero, 22(zero)       upper half of the word at 0x14: 0x00000073
+  // 0x10 addi a0, zero, 1        (runs as addi a0, zero, 7)
+  // 0x14 ebreak                  (runs as ecall, exit)
+  Program program;
+  add<LUI>(program, {reg(t0), imm(32, 0x00700000)});
+  add<ADDI>(program, {reg(t0), reg(t0), imm(12, 0x513)});
+  add<SW>(program, {reg(t0), reg(zero), imm(12, 16)});
+  add<SH>(program, {reg(zero), reg(zero), imm(12, 22)});
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 1)});
+  add<EBREAKOp>(program, {});
+  Machine machine(program);
+  machine.setRegister(a7, kExitCall);
+  RunResult result = machine.run(10);
+  EXPECT_EQ(result.reason, StopReason::Exit);
+  EXPECT_EQ(result.exitStatus, 7u);
+  EXPECT_EQ(machine.getProgram().getAssembly(4), "addi a0, zero, 7");
+  EXPECT_EQ(machine.getProgram().getAssembly(5), "ecall");
+  // The caller's program is not changed.
+  EXPECT_EQ(program.getAssembly(4), "addi a0, zero, 1");
+
+  // A byte written from outside (the opcode byte) makes the first
+  // instruction no instruction.
+  Machine patched(program);
+  patched.writeMemory(0x0, {0x7F});
+  EXPECT_EQ(patched.run(10).reason, StopReason::IllegalInstruction);
+}
+
 } // namespace

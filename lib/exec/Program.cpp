@@ -16,6 +16,7 @@
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOTypes.h"
+#include "mavotest/Decoder.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
@@ -33,12 +34,10 @@ using namespace vorlu::mavotest::exec::detail;
 namespace {
 
 /// Which operand of an instruction of a format holds which field; -1 where
-/// the format has no such field.
+/// the format has no such field. (Widths and the operand count are the
+/// instruction's own operand kinds.)
 struct OperandRoles {
   int rd, rs1, rs2, immediate;
-  /// The width of the immediate operand.
-  unsigned immediateWidth;
-  unsigned count;
 };
 
 } // namespace
@@ -46,22 +45,20 @@ struct OperandRoles {
 static std::optional<OperandRoles> getOperandRoles(InstructionFormat format) {
   switch (format) {
   case InstructionFormat::R:
-    return OperandRoles{0, 1, 2, -1, 0, 3};
+    return OperandRoles{0, 1, 2, -1};
   case InstructionFormat::I:
-    return OperandRoles{0, 1, -1, 2, 12, 3};
   case InstructionFormat::IShift:
-    return OperandRoles{0, 1, -1, 2, 5, 3};
+    return OperandRoles{0, 1, -1, 2};
   // Stores list the stored value (rs2) first, then the base (rs1).
   case InstructionFormat::S:
-    return OperandRoles{-1, 1, 0, 2, 12, 3};
+    return OperandRoles{-1, 1, 0, 2};
   case InstructionFormat::B:
-    return OperandRoles{-1, 0, 1, 2, 13, 3};
+    return OperandRoles{-1, 0, 1, 2};
   case InstructionFormat::U:
-    return OperandRoles{0, -1, -1, 1, 32, 2};
   case InstructionFormat::J:
-    return OperandRoles{0, -1, -1, 1, 21, 2};
+    return OperandRoles{0, -1, -1, 1};
   case InstructionFormat::System:
-    return OperandRoles{-1, -1, -1, -1, 0, 0};
+    return OperandRoles{-1, -1, -1, -1};
   case InstructionFormat::Pseudo:
     return std::nullopt;
   }
@@ -180,9 +177,10 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
   if (!kind || !roles)
     return emitError() << "'" << name.getStringRef()
                        << "' has no semantics in the executable model";
-  if (operands.size() != roles->count)
+  ArrayRef<OperandKind> kinds = facts->getOperandKinds();
+  if (operands.size() != kinds.size())
     return emitError() << "'" << name.getStringRef() << "' takes "
-                       << roles->count << " operands, got " << operands.size();
+                       << kinds.size() << " operands, got " << operands.size();
 
   ExecutableInstruction instruction{*kind, kSinkRegister, 0, 0, 0};
   auto readRegister = [&](int position, uint8_t &field) -> LogicalResult {
@@ -207,12 +205,11 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
   if (roles->immediate >= 0) {
     Attribute operand = operands[roles->immediate];
     auto immediate = dyn_cast_if_present<vorlu::mavo::ImmediateAttr>(operand);
-    if (!immediate ||
-        immediate.getValue().getBitWidth() != roles->immediateWidth)
+    unsigned width = kinds[roles->immediate].immediateWidth;
+    if (!immediate || immediate.getValue().getBitWidth() != width)
       return emitError() << "operand #" << roles->immediate << " of '"
-                         << name.getStringRef() << "' must be a "
-                         << roles->immediateWidth << "-bit immediate, got "
-                         << operand;
+                         << name.getStringRef() << "' must be a " << width
+                         << "-bit immediate, got " << operand;
     instruction.immediate = prepareImmediate(
         facts->getFormat(),
         static_cast<uint32_t>(immediate.getValue().getZExtValue()));
@@ -224,6 +221,7 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
     return emitError() << "'" << name.getStringRef()
                        << "' has no machine word for these operands";
 
+  context = name.getContext();
   instructions.push_back(instruction);
   words.push_back(*word);
   sources.push_back({name, SmallVector<Attribute, 3>(operands)});
@@ -265,10 +263,30 @@ std::string Program::getAssembly(size_t index) const {
   return text;
 }
 
+void Program::appendWord(MLIRContext *context, uint32_t word) {
+  this->context = context;
+  if (std::optional<DecodedInstruction> decoded =
+          decodeInstruction(context, word)) {
+    // Every instruction the decoder knows has semantics and writes its word
+    // back; a refusal here would be a fault of the model, reported as such.
+    if (succeeded(append(decoded->name, decoded->operands, [&] {
+          return emitError(UnknownLoc::get(context))
+                 << "the model cannot run the decoded word 0x"
+                 << llvm::utohexstr(word, /*LowerCase=*/true) << ": ";
+        })))
+      return;
+  }
+  instructions.push_back({makeKind(Family::Illegal), kSinkRegister, 0, 0, 0});
+  words.push_back(word);
+  sources.push_back({});
+}
+
 void Program::replaceWord(size_t index, uint32_t word) {
   if (words[index] == word)
     return;
+  Program replacement(getAddress(index));
+  replacement.appendWord(context, word);
+  instructions[index] = replacement.instructions.front();
   words[index] = word;
-  instructions[index] = {makeKind(Family::Illegal), kSinkRegister, 0, 0, 0};
-  sources[index] = {};
+  sources[index] = std::move(replacement.sources.front());
 }

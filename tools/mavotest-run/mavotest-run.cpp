@@ -1,6 +1,7 @@
 //===- mavotest-run.cpp - runs a test program on the RV32I model ----------===//
 //
-// Reads a program of mavotest MLIR, lays it out, runs it on the executable model (mavotest/Exec) and
+// Reads a program (mavotest MLIR, or hexadecimal machine words with
+// --words), lays it out, runs it on the executable model (mavotest/Exec) and
 // writes how the run ended: the stop reason, the step count, the pc and the
 // registers, optionally after a trace of every step. When execution reaches
 // a placed label that the integer-register type names a register with, the
@@ -11,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "mavotest/Decoder.h"
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/Exec/RegisterProbe.h"
 #include "mavotest/MAVOTestDialect.h"
@@ -61,6 +63,12 @@ cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
 cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
                                     cl::value_desc("filename"), cl::init("-"),
                                     cl::cat(runCategory));
+
+cl::opt<bool> wordsInput(
+    "words",
+    cl::desc("Read hexadecimal machine words, one per line (blank lines and "
+             "'#' comments allowed), instead of MLIR"),
+    cl::cat(runCategory));
 
 cl::opt<bool> trace("trace",
                     cl::desc("Write the pc, word, standard assembly text "
@@ -138,6 +146,42 @@ loadProgram(MLIRContext &context,
             matchRegisterProbe(&context, placed.label.getName()))
       loaded.probes[placed.address].push_back(
           {placed.label.getName().str(), probe->registerIndex});
+  }
+  return loaded;
+}
+
+/// Reads hexadecimal words, one per line, and decodes each; a word that is
+/// no instruction stays in the program and stops a run that reaches it.
+FailureOr<LoadedProgram> loadWords(MLIRContext &context,
+                                   const llvm::SourceMgr &sourceMgr) {
+  const llvm::MemoryBuffer *buffer =
+      sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
+  LoadedProgram loaded(Program(static_cast<uint32_t>(textAddress)));
+  StringRef rest = buffer->getBuffer();
+  unsigned lineNumber = 0;
+  while (!rest.empty()) {
+    StringRef line;
+    std::tie(line, rest) = rest.split('\n');
+    ++lineNumber;
+    StringRef text = line.split('#').first.trim();
+    if (text.empty())
+      continue;
+    uint32_t word;
+    if (text.size() > 8 || !llvm::all_of(text, llvm::isHexDigit) ||
+        text.getAsInteger(16, word)) {
+      return emitError(FileLineColLoc::get(
+                 &context, buffer->getBufferIdentifier(), lineNumber, 1))
+             << "'" << text << "' is not a 32-bit hexadecimal word";
+    }
+    uint32_t address = loaded.program.getEndAddress();
+    loaded.program.appendWord(&context, word);
+    std::optional<RegisteredOperationName> name =
+        loaded.program.getOperationName(loaded.program.size() - 1);
+    loaded.texts.push_back(
+        name ? standardText({address, *name, nullptr,
+                             SmallVector<Attribute, 3>(loaded.program.getOperands(
+                                 loaded.program.size() - 1))})
+             : std::string("<not an instruction>"));
   }
   return loaded;
 }
@@ -277,7 +321,9 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
   SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
   ToolDiagnosticHandler toolHandler(&context, toolName);
 
-  FailureOr<LoadedProgram> loaded = loadProgram(context, sourceMgr);
+  FailureOr<LoadedProgram> loaded = wordsInput
+                                        ? loadWords(context, *sourceMgr)
+                                        : loadProgram(context, sourceMgr);
   if (failed(loaded))
     return failure();
   run(context, *loaded, *assignments, os);

@@ -84,6 +84,11 @@ public:
                        llvm::ArrayRef<mlir::Attribute> operands,
                        llvm::function_ref<mlir::InFlightDiagnostic()> emitError);
 
+  /// Appends the instruction that `word` encodes, through the decoder. A
+  /// word that is no instruction of this target is kept too: a run that
+  /// reaches it stops there (an illegal instruction).
+  void appendWord(mlir::MLIRContext *context, uint32_t word);
+
   uint32_t getBaseAddress() const { return baseAddress; }
   /// The address just past the last instruction.
   uint32_t getEndAddress() const {
@@ -101,16 +106,16 @@ public:
 
   /// The machine word of instruction `index`.
   uint32_t getWord(size_t index) const { return words[index]; }
-  /// The operation of instruction `index`; nothing for a word that does not
-  /// decode.
+  /// The operation of instruction `index`; nothing for a word that is no
+  /// instruction.
   std::optional<mlir::RegisteredOperationName>
   getOperationName(size_t index) const;
   /// The operand attributes of instruction `index`.
   llvm::ArrayRef<mlir::Attribute> getOperands(size_t index) const {
     return sources[index].operands;
   }
-  /// The instruction's own assembly text, or "<illegal>" for a word that does
-  /// not decode.
+  /// The instruction's own assembly text, or "<illegal>" for a word that is
+  /// no instruction.
   std::string getAssembly(size_t index) const;
 
   llvm::ArrayRef<ExecutableInstruction> getInstructions() const {
@@ -129,6 +134,9 @@ private:
   };
 
   uint32_t baseAddress;
+  /// The context of the instructions, for decoding words stored into the
+  /// program.
+  mlir::MLIRContext *context = nullptr;
   std::vector<ExecutableInstruction> instructions;
   std::vector<uint32_t> words;
   std::vector<Source> sources;
