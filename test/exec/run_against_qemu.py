@@ -14,6 +14,10 @@ instruction. mavotest-run runs the same MLIR from qemu's initial registers
     with the same exit status (qemu's is a0's low byte),
   - the final registers mavotest-run prints are qemu's last state.
 
+Every fifth program runs a second time from the words of the linked
+executable's .text (mavotest-run --words: through the decoder, without the
+layout) and must agree with qemu the same way.
+
 Prints the number of programs and steps that agree; exits 1 on the first
 program that does not, after naming the seed and the first difference.
 """
@@ -88,18 +92,35 @@ def compare(seed, work, args):
         raise Mismatch("qemu did not start at the text address")
 
     initial = states[0][1]
-    command = [args.run, stem + ".mlir", "--trace",
-               "--text-address=0x%x" % TEXT_ADDRESS]
+    settings = ["--text-address=0x%x" % TEXT_ADDRESS, "--trace"]
     for number, value in enumerate(initial):
         if value:
-            command.append("--set=x%d=0x%x" % (number, value))
-    ours = run(command)
+            settings.append("--set=x%d=0x%x" % (number, value))
+    steps = check_trace(run([args.run, stem + ".mlir"] + settings), states,
+                        qemu.returncode)
+    # Every fifth program also runs from the linked words, through the
+    # decoder instead of the layout.
+    if seed % 5 == 0:
+        check(run([args.objcopy, "-O", "binary", "-j", ".text", stem,
+                   stem + ".bin"]), "objcopy")
+        data = open(stem + ".bin", "rb").read()
+        with open(stem + ".hex", "w") as out:
+            for offset in range(0, len(data), 4):
+                out.write("%08x\n" % int.from_bytes(data[offset:offset + 4],
+                                                    "little"))
+        check_trace(run([args.run, "--words", stem + ".hex"] + settings),
+                    states, qemu.returncode)
+    return steps
+
+
+def check_trace(ours, states, qemu_status):
+    """The number of steps of a mavotest-run trace that agrees with qemu's
+    states; raises Mismatch otherwise."""
     check(ours, "mavotest-run")
     steps, final, status = parse_trace(ours.stdout)
-
     if len(steps) != len(states):
         raise Mismatch("%d steps, qemu ran %d" % (len(steps), len(states)))
-    registers = list(initial)
+    registers = list(states[0][1])
     for index, (pc, text, written) in enumerate(steps):
         if pc != states[index][0]:
             raise Mismatch("step %d is at %08x, qemu's at %08x"
@@ -116,9 +137,8 @@ def compare(seed, work, args):
                            % (index, pc, text, "; ".join(differences)))
     if status is None:
         raise Mismatch("the model did not stop by the exit call")
-    if status & 0xFF != qemu.returncode:
-        raise Mismatch("exit status %d, qemu's %d" % (status,
-                                                      qemu.returncode))
+    if status & 0xFF != qemu_status:
+        raise Mismatch("exit status %d, qemu's %d" % (status, qemu_status))
     if [final.get(n) for n in range(32)] != states[-1][1]:
         raise Mismatch("final registers differ from qemu's last state")
     return len(steps)
@@ -136,6 +156,7 @@ def main():
     parser.add_argument("--translate", default="mavotest-translate")
     parser.add_argument("--ld", default="riscv64-unknown-elf-ld")
     parser.add_argument("--qemu", default="qemu-riscv32")
+    parser.add_argument("--objcopy", default="riscv64-unknown-elf-objcopy")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
 

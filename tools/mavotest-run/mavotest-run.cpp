@@ -12,13 +12,13 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "mavotest/Decoder.h"
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/Exec/RegisterProbe.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/Program/Contents.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Import.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
 #include "mavotest/ToolSupport.h"
@@ -66,8 +66,9 @@ cl::opt<std::string> outputFilename("o", cl::desc("Output filename"),
 
 cl::opt<bool> wordsInput(
     "words",
-    cl::desc("Read hexadecimal machine words, one per line (blank lines and "
-             "'#' comments allowed), instead of MLIR"),
+    cl::desc("Read machine words in hexadecimal, one per line, as "
+             "--emit-binary writes them (blank lines and '#' comments "
+             "allowed), instead of MLIR"),
     cl::cat(runCategory));
 
 cl::opt<bool> trace("trace",
@@ -117,15 +118,22 @@ std::string standardText(const program::LaidOutInstruction &instruction) {
   return text;
 }
 
-/// Parses, verifies and lays out an MLIR program.
+/// Parses (or, with --words, imports), verifies and lays out a program.
 FailureOr<LoadedProgram>
 loadProgram(MLIRContext &context,
             const std::shared_ptr<llvm::SourceMgr> &sourceMgr) {
   Block block;
-  if (failed(program::parseProgram(sourceMgr, &context, trustBytecode,
-                                   block)) ||
-      failed(program::verifyProgramContents(block)))
+  OwningOpRef<ModuleOp> imported;
+  if (wordsInput) {
+    imported = program::importMachineWords(*sourceMgr, &context);
+    if (!imported)
+      return failure();
+    block.push_back(imported.release());
+  } else if (failed(program::parseProgram(sourceMgr, &context, trustBytecode,
+                                          block)) ||
+             failed(program::verifyProgramContents(block))) {
     return failure();
+  }
   program::SourceValueNames names(*sourceMgr);
   program::LayoutOptions options;
   options.textAddress = textAddress;
@@ -146,42 +154,6 @@ loadProgram(MLIRContext &context,
             matchRegisterProbe(&context, placed.label.getName()))
       loaded.probes[placed.address].push_back(
           {placed.label.getName().str(), probe->registerIndex});
-  }
-  return loaded;
-}
-
-/// Reads hexadecimal words, one per line, and decodes each; a word that is
-/// no instruction stays in the program and stops a run that reaches it.
-FailureOr<LoadedProgram> loadWords(MLIRContext &context,
-                                   const llvm::SourceMgr &sourceMgr) {
-  const llvm::MemoryBuffer *buffer =
-      sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
-  LoadedProgram loaded(Program(static_cast<uint32_t>(textAddress)));
-  StringRef rest = buffer->getBuffer();
-  unsigned lineNumber = 0;
-  while (!rest.empty()) {
-    StringRef line;
-    std::tie(line, rest) = rest.split('\n');
-    ++lineNumber;
-    StringRef text = line.split('#').first.trim();
-    if (text.empty())
-      continue;
-    uint32_t word;
-    if (text.size() > 8 || !llvm::all_of(text, llvm::isHexDigit) ||
-        text.getAsInteger(16, word)) {
-      return emitError(FileLineColLoc::get(
-                 &context, buffer->getBufferIdentifier(), lineNumber, 1))
-             << "'" << text << "' is not a 32-bit hexadecimal word";
-    }
-    uint32_t address = loaded.program.getEndAddress();
-    loaded.program.appendWord(&context, word);
-    std::optional<RegisteredOperationName> name =
-        loaded.program.getOperationName(loaded.program.size() - 1);
-    loaded.texts.push_back(
-        name ? standardText({address, *name, nullptr,
-                             SmallVector<Attribute, 3>(loaded.program.getOperands(
-                                 loaded.program.size() - 1))})
-             : std::string("<not an instruction>"));
   }
   return loaded;
 }
@@ -321,9 +293,7 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
   SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
   ToolDiagnosticHandler toolHandler(&context, toolName);
 
-  FailureOr<LoadedProgram> loaded = wordsInput
-                                        ? loadWords(context, *sourceMgr)
-                                        : loadProgram(context, sourceMgr);
+  FailureOr<LoadedProgram> loaded = loadProgram(context, sourceMgr);
   if (failed(loaded))
     return failure();
   run(context, *loaded, *assignments, os);
