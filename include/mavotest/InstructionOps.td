@@ -237,6 +237,13 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
   }];
 }
 
+// Reference text (docs/MAVOTestDialect.md): a field's value as `width`
+// binary digits.
+class BinaryDigits<int value, int width> {
+  string text = "0b" # !foldl("", !range(width), digits, i,
+      digits # !cast<string>(!and(!srl(value, !sub(!sub(width, 1), i)), 1)));
+}
+
 //===----------------------------------------------------------------------===//
 // Families
 //===----------------------------------------------------------------------===//
@@ -246,6 +253,14 @@ class RTypeOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands1And2,
                              WritesOperand0> {
   let format = "R";
+  let description =       "Operands, in order: `rd`, the register written, then `rs1` and `rs2`, "
+      "the registers read; the result goes to `rd`. All three are "
+      "`!mavotest.ireg` values and the textual form writes no type:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %rs2\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, rs1, rs2` (ABI register names). "
+      "Machine word, R-type, from bit 31 down: funct7 " # BinaryDigits<f7, 7>.text #
+      " (7 bits), rs2, rs1 (5 each), funct3 " # BinaryDigits<f3, 3>.text # ", rd, opcode OP "
+      "" # BinaryDigits<OPC_OP.value, 7>.text # ".";
   let opcodeValue = OPC_OP.value;
   let funct7 = f7;
   let funct3 = f3;
@@ -259,6 +274,14 @@ class ITypeAluOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
   let format = "I";
+  let description =       "Operands, in order: `rd`, the register written; `rs1`, the register "
+      "read; `imm`, a signed 12-bit immediate (`!mavo.imm<12>`). The textual "
+      "form writes no type:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %imm\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, rs1, imm`, the immediate in signed "
+      "decimal (all ones reads -1). Machine word, I-type, from bit 31 down: "
+      "imm (12 bits), rs1 (5), funct3 " # BinaryDigits<f3, 3>.text # ", rd (5), opcode "
+      "OP-IMM " # BinaryDigits<OPC_OP_IMM.value, 7>.text # ".";
   let opcodeValue = OPC_OP_IMM.value;
   let funct3 = f3;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
@@ -271,6 +294,14 @@ class ShiftImmOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
   let format = "IShift";
+  let description =       "Operands, in order: `rd`, the register written; `rs1`, the register "
+      "read; `imm`, the shift amount, an unsigned 5-bit immediate "
+      "(`!mavo.imm<5>`). The textual form writes no type:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %imm\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, rs1, imm`, the amount in unsigned "
+      "decimal. Machine word, I-shift (I-type with funct7), from bit 31 down: "
+      "funct7 " # BinaryDigits<f7, 7>.text # ", imm (5 bits), rs1 (5), funct3 " # BinaryDigits<f3, 3>.text # ", "
+      "rd (5), opcode OP-IMM " # BinaryDigits<OPC_OP_IMM.value, 7>.text # ".";
   let opcodeValue = OPC_OP_IMM.value;
   let funct7 = f7;
   let funct3 = f3;
@@ -284,6 +315,19 @@ class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
   let format = "I";
+  let description =       "Operands, in order: `rd`, the register written; `base`, the register "
+      "read; `offset`, a signed 12-bit immediate (`!mavo.imm<12>`). " #
+      !if(!eq(opcode.value, OPC_JALR.value),
+        "It jumps to (`base` + `offset`) with bit 0 cleared and writes the "
+        "address of the next instruction into `rd`. ",
+        "It reads memory at `base` + `offset` into `rd`. ") #
+      "The textual form writes no type:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %base, %offset\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, offset(base)`, the offset in signed "
+      "decimal. Machine word, I-type, from bit 31 down: offset (12 bits), base "
+      "(rs1, 5), funct3 " # BinaryDigits<f3, 3>.text # ", rd (5), opcode " #
+      !if(!eq(opcode.value, OPC_JALR.value), "JALR ", "LOAD ") #
+      BinaryDigits<opcode.value, 7>.text # ".";
   let opcodeValue = opcode.value;
   let funct3 = f3;
   let assemblyLayout = "OffsetAndBase";
@@ -298,16 +342,19 @@ class StoreOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
   let format = "S";
+  let description =       "Operands, in order: `value`, the register stored (RISC-V field rs2); "
+      "`base`, the base address register (rs1); `offset`, a signed 12-bit "
+      "immediate (`!mavo.imm<12>`). The order mirrors the loads' destination, "
+      "base, offset. It reads both registers and writes none; it writes "
+      "memory at `base` + `offset`. The textual form writes no type:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %value, %base, %offset\n```\n\n"
+      "Assembly text `" # mnemonic # " value, offset(base)`, the offset in "
+      "signed decimal. Machine word, S-type, from bit 31 down: offset bits "
+      "11-5 (7), value (rs2, 5), base (rs1, 5), funct3 " # BinaryDigits<f3, 3>.text # ", "
+      "offset bits 4-0 (5), opcode STORE " # BinaryDigits<OPC_STORE.value, 7>.text # ".";
   let opcodeValue = OPC_STORE.value;
   let funct3 = f3;
   let assemblyLayout = "OffsetAndBase";
-  let description = [{
-    Operand 0 (`value`) is the register whose content is stored, the RISC-V
-    field rs2; operand 1 (`base`) is the base address register, field rs1;
-    operand 2 is the signed 12-bit offset. The order mirrors the loads, so the
-    assembly text reads `value, offset(base)`. Both registers are read and
-    none is written.
-  }];
   let arguments = (ins IntegerRegisterType:$value, IntegerRegisterType:$base,
                        Imm12:$offset);
   let assemblyFormat = "$value `,` $base `,` $offset attr-dict";
@@ -317,15 +364,22 @@ class BranchOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
   let format = "B";
+  let description =       "Operands, in order: `rs1` and `rs2`, the registers read and compared, "
+      "and `target`: a byte offset from the branch (`!mavo.imm<13>`, whose bit "
+      "0 is not encoded) or a label (`!mavo.label`). It writes no register. "
+      "The textual form ends with the type of the target:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rs1, %rs2, %target : !mavo.imm<13>\n"
+      "mavotest." # mnemonic # " %rs1, %rs2, %loop : !mavo.label\n```\n\n"
+      "Assembly text `" # mnemonic # " rs1, rs2, target`: a label by name, an "
+      "immediate as its unsigned 13-bit value (-4 reads 8188). Machine word, "
+      "B-type, from bit 31 down: target bit 12, bits 10-5, rs2, rs1, funct3 "
+      "" # BinaryDigits<f3, 3>.text # ", target bits 4-1, bit 11, opcode BRANCH "
+      "" # BinaryDigits<OPC_BRANCH.value, 7>.text # ". A label has no machine word until the "
+      "program is laid out (mavotest-translate resolves it); the static "
+      "binary emitter writes nothing for one.";
   let opcodeValue = OPC_BRANCH.value;
   let funct3 = f3;
   let labelFixup = "BranchOffset";
-  let description = [{
-    The target is a byte offset from the branch (a 13-bit immediate whose
-    bit 0 is not encoded) or a label. Assembly text writes an immediate
-    target as its unsigned 13-bit value: -4 reads 8188. A label has no
-    machine word; the binary text is then empty.
-  }];
   let arguments = (ins IntegerRegisterType:$rs1, IntegerRegisterType:$rs2,
                        Imm13OrLabel:$target);
   let assemblyFormat = "$rs1 `,` $rs2 `,` $target `:` type($target) attr-dict";
@@ -334,14 +388,19 @@ class BranchOp<string mnemonic, int f3, string summary>
 class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
   let format = "U";
+  let description =       "Operands, in order: `rd`, the register written, and `imm`: the full "
+      "32-bit value (`!mavo.imm<32>`) whose upper 20 bits the word holds, or "
+      "a label (`!mavo.label`). It reads no register. The textual form ends "
+      "with the type of `imm`:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %imm : !mavo.imm<32>\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, imm`: the whole value in unsigned "
+      "decimal, not its upper 20 bits (0x12345000 reads 305418240), or the "
+      "label's name. Machine word, U-type, from bit 31 down: imm bits 31-12 "
+      "(20), rd (5), opcode " # !if(!eq(opcode.value, OPC_LUI.value), "LUI ", "AUIPC ") #
+      BinaryDigits<opcode.value, 7>.text # "; bits 11-0 of the value are not "
+      "encoded. A label has no machine word until the program is laid out.";
   let opcodeValue = opcode.value;
   let labelFixup = fixup;
-  let description = [{
-    The immediate is the full 32-bit value, not its upper 20 bits: the
-    assembly text writes it whole and unsigned (0x12345000 reads 305418240),
-    and the machine word keeps bits 31-12 only. A label has no machine word;
-    the binary text is then empty.
-  }];
   let arguments = (ins IntegerRegisterType:$rd, Imm32OrLabel:$imm);
   let assemblyFormat = "$rd `,` $imm `:` type($imm) attr-dict";
 }
@@ -349,13 +408,19 @@ class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
 class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
   let format = "J";
+  let description =       "Operands, in order: `rd`, the register written with the address of "
+      "the next instruction, and `target`: a byte offset from the jump "
+      "(`!mavo.imm<21>`, signed, bit 0 not encoded) or a label "
+      "(`!mavo.label`). It reads no register. The textual form ends with the "
+      "type of the target:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %target : !mavo.imm<21>\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, target`, an immediate in signed "
+      "decimal. Machine word, J-type, from bit 31 down: target bit 20, bits "
+      "10-1, bit 11, bits 19-12, rd (5), opcode JAL "
+      "" # BinaryDigits<opcode.value, 7>.text # ". A label has no machine word until the "
+      "program is laid out.";
   let opcodeValue = opcode.value;
   let labelFixup = "JumpOffset";
-  let description = [{
-    The target is a byte offset from the jump (a signed 21-bit immediate
-    whose bit 0 is not encoded) or a label. A label has no machine word; the
-    binary text is then empty.
-  }];
   let arguments = (ins IntegerRegisterType:$rd, Imm21OrLabel:$target);
   let assemblyFormat = "$rd `,` $target `:` type($target) attr-dict";
 }
@@ -367,10 +432,16 @@ class LoadAddressOp<string mnemonic, string summary>
   // auipc + addi for a label, lui + addi for an address.
   let sizeInBytes = 8;
   let labelFixup = "LoadAddress";
-  let description = [{
-    Loads an address given as a 32-bit memory, a 32-bit immediate or a label.
-    It exists only as assembly text; its binary text is always empty.
-  }];
+  let description =       "Operands, in order: `rd`, the register written, and `address`: a "
+      "32-bit memory (`!mavo.memory<32>`), a 32-bit immediate "
+      "(`!mavo.imm<32>`) or a label (`!mavo.label`). It reads no register. "
+      "The textual form ends with the type of the address:\n\n"
+      "```mlir\nmavotest." # mnemonic # " %rd, %data : !mavo.label\n```\n\n"
+      "Assembly text `" # mnemonic # " rd, address`, an immediate in unsigned "
+      "decimal. A pseudo-instruction: it has no machine word of its own, and "
+      "its static binary emitter writes nothing. Laid out (mavotest-translate "
+      "--emit-binary, --emit-listing, --emit-object), it takes 8 bytes: "
+      "`auipc` and `addi` for a label, `lui` and `addi` for an address.";
   let arguments = (ins IntegerRegisterType:$rd,
                        Memory32OrImm32OrLabel:$address);
   let assemblyFormat = "$rd `,` $address `:` type($address) attr-dict";
@@ -381,6 +452,12 @@ class LoadAddressOp<string mnemonic, string summary>
 class SystemOp<string mnemonic, int f12, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesNone> {
   let format = "System";
+  let description =       "No operands: it reads and writes no register, and the textual form is "
+      "the name alone:\n\n```mlir\nmavotest." # mnemonic # "\n```\n\n"
+      "Assembly text `" # mnemonic # "`. Machine word: a fixed word of the "
+      "SYSTEM format (I-type with every register field 0): funct12 "
+      "" # BinaryDigits<f12, 12>.text # ", rs1 0, funct3 0b000, rd 0, opcode SYSTEM "
+      "" # BinaryDigits<OPC_SYSTEM.value, 7>.text # ".";
   let opcodeValue = OPC_SYSTEM.value;
   let funct3 = 0b000;
   let funct12 = f12;
