@@ -21,6 +21,7 @@
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Layout.h"
+#include "ops/FieldLayout.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/MathExtras.h"
@@ -33,36 +34,40 @@ using namespace vorlu::mavotest::exec::detail;
 
 namespace {
 
-/// Which operand of an instruction of a format holds which field; -1 where
-/// the format has no such field. (Widths and the operand count are the
-/// instruction's own operand kinds.)
+/// Which operand holds which field of the word; -1 where there is none.
 struct OperandRoles {
-  int rd, rs1, rs2, immediate;
+  int rd = -1, rs1 = -1, rs2 = -1, immediate = -1;
 };
 
 } // namespace
 
-static std::optional<OperandRoles> getOperandRoles(InstructionFormat format) {
-  switch (format) {
-  case InstructionFormat::R:
-    return OperandRoles{0, 1, 2, -1};
-  case InstructionFormat::I:
-  case InstructionFormat::IShift:
-    return OperandRoles{0, 1, -1, 2};
-  // Stores list the stored value (rs2) first, then the base (rs1).
-  case InstructionFormat::S:
-    return OperandRoles{-1, 1, 0, 2};
-  case InstructionFormat::B:
-    return OperandRoles{-1, 0, 1, 2};
-  case InstructionFormat::U:
-  case InstructionFormat::J:
-    return OperandRoles{0, -1, -1, 1};
-  case InstructionFormat::System:
-    return OperandRoles{-1, -1, -1, -1};
-  case InstructionFormat::Pseudo:
-    return std::nullopt;
+/// The low bit of each register field in every RV32I format.
+static constexpr unsigned kRdBit = 7, kRs1Bit = 15, kRs2Bit = 20;
+
+/// The roles of the operands, read off the format's field layout (the one
+/// the encoders write and the decoder reads): the register operand whose
+/// field starts at bit 7 is rd, and so on; the operand that is no register
+/// is the immediate.
+static OperandRoles getOperandRoles(InstructionFormat format,
+                                    ArrayRef<OperandKind> kinds) {
+  OperandRoles roles;
+  unsigned bit = 32;
+  for (const encoding::FieldSlice &field : encoding::getFieldLayout(format)) {
+    bit -= field.width();
+    if (field.source != encoding::FieldSource::Operand ||
+        field.operand >= kinds.size())
+      continue;
+    int operand = field.operand;
+    if (!kinds[operand].isRegister())
+      roles.immediate = operand;
+    else if (bit == kRdBit)
+      roles.rd = operand;
+    else if (bit == kRs1Bit)
+      roles.rs1 = operand;
+    else if (bit == kRs2Bit)
+      roles.rs2 = operand;
   }
-  return std::nullopt;
+  return roles;
 }
 
 /// The immediate as the instruction uses it: sign-extended where the ISA
@@ -173,14 +178,14 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
     return emitError() << "'" << name.getStringRef()
                        << "' is not a machine instruction of this target";
   std::optional<uint8_t> kind = getKind(facts);
-  std::optional<OperandRoles> roles = getOperandRoles(facts->getFormat());
-  if (!kind || !roles)
+  if (!kind)
     return emitError() << "'" << name.getStringRef()
                        << "' has no semantics in the executable model";
   ArrayRef<OperandKind> kinds = facts->getOperandKinds();
   if (operands.size() != kinds.size())
     return emitError() << "'" << name.getStringRef() << "' takes "
                        << kinds.size() << " operands, got " << operands.size();
+  OperandRoles roles = getOperandRoles(facts->getFormat(), kinds);
 
   ExecutableInstruction instruction{*kind, kSinkRegister, 0, 0, 0};
   auto readRegister = [&](int position, uint8_t &field) -> LogicalResult {
@@ -195,19 +200,19 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
     field = *number;
     return success();
   };
-  if (failed(readRegister(roles->rd, instruction.rd)) ||
-      failed(readRegister(roles->rs1, instruction.rs1)) ||
-      failed(readRegister(roles->rs2, instruction.rs2)))
+  if (failed(readRegister(roles.rd, instruction.rd)) ||
+      failed(readRegister(roles.rs1, instruction.rs1)) ||
+      failed(readRegister(roles.rs2, instruction.rs2)))
     return failure();
   if (instruction.rd == 0)
     instruction.rd = kSinkRegister;
 
-  if (roles->immediate >= 0) {
-    Attribute operand = operands[roles->immediate];
+  if (roles.immediate >= 0) {
+    Attribute operand = operands[roles.immediate];
     auto immediate = dyn_cast_if_present<vorlu::mavo::ImmediateAttr>(operand);
-    unsigned width = kinds[roles->immediate].immediateWidth;
+    unsigned width = kinds[roles.immediate].immediateWidth;
     if (!immediate || immediate.getValue().getBitWidth() != width)
-      return emitError() << "operand #" << roles->immediate << " of '"
+      return emitError() << "operand #" << roles.immediate << " of '"
                          << name.getStringRef() << "' must be a " << width
                          << "-bit immediate, got " << operand;
     instruction.immediate = prepareImmediate(
