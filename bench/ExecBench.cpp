@@ -81,9 +81,9 @@ void BM_CountedLoop(benchmark::State &state) {
     benchmark::DoNotOptimize(result);
     state.counters["steps"] = static_cast<double>(result.steps);
   }
-  state.counters["steps_per_second"] = benchmark::Counter(
-      static_cast<double>(steps) * state.iterations(),
-      benchmark::Counter::kIsRate);
+  state.counters["steps_per_second"] =
+      benchmark::Counter(static_cast<double>(steps) * state.iterations(),
+                         benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_CountedLoop)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -139,8 +139,8 @@ void BM_RandomPrograms(benchmark::State &state) {
     }
   }
   state.counters["programs"] = static_cast<double>(programs.size());
-  state.counters["steps_per_second"] =
-      benchmark::Counter(static_cast<double>(steps), benchmark::Counter::kIsRate);
+  state.counters["steps_per_second"] = benchmark::Counter(
+      static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
 // Only where there are programs to run.
 [[maybe_unused]] const bool randomProgramsRegistered = [] {

@@ -7,10 +7,10 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "mavotest/Exec/Machine.h"
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
-#include "mavotest/Exec/Machine.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
@@ -33,10 +33,12 @@ using vorlu::mavo::LabelAttr;
 namespace {
 
 // ABI numbers of the registers the tests use.
+// clang-format off
 enum : unsigned {
   zero = 0, ra = 1, sp = 2, t0 = 5, t1 = 6, t2 = 7, a0 = 10, a1 = 11,
   a2 = 12, a7 = 17, t6 = 31
 };
+// clang-format on
 
 class MachineTest : public ::testing::Test {
 protected:
@@ -46,25 +48,24 @@ protected:
     return IntegerRegisterType::getRegisterAttrForClassIndex(&context, index);
   }
   Attribute imm(unsigned width, int64_t value) {
-    return ImmediateAttr::get(&context,
-                              APInt(width, static_cast<uint64_t>(value),
-                                    /*isSigned=*/value < 0, /*implicitTrunc=*/true));
+    return ImmediateAttr::get(
+        &context, APInt(width, static_cast<uint64_t>(value),
+                        /*isSigned=*/value < 0, /*implicitTrunc=*/true));
   }
 
   /// Appends `Op` with `operands`; the message of a refusal goes to `error`.
   template <typename Op>
   LogicalResult append(Program &program, ArrayRef<Attribute> operands,
                        std::string &error) {
-    auto name = RegisteredOperationName::lookup(Op::getOperationName(),
-                                                &context);
+    auto name =
+        RegisteredOperationName::lookup(Op::getOperationName(), &context);
     EXPECT_TRUE(name.has_value());
     ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diag) {
       error = diag.str();
       return success();
     });
-    return program.append(*name, operands, [&] {
-      return emitError(UnknownLoc::get(&context));
-    });
+    return program.append(*name, operands,
+                          [&] { return emitError(UnknownLoc::get(&context)); });
   }
 
   /// Appends one instruction; the test fails if the program refuses it.
@@ -75,8 +76,7 @@ protected:
   }
 
   /// The message with which a program refuses the instruction.
-  template <typename Op>
-  std::string refusal(std::vector<Attribute> operands) {
+  template <typename Op> std::string refusal(std::vector<Attribute> operands) {
     Program program;
     std::string error;
     EXPECT_TRUE(failed(append<Op>(program, operands, error)));
@@ -197,12 +197,19 @@ TEST_F(MachineTest, MisalignedTargetsFaultAtTheJumpWithoutWritingRd) {
   };
   std::vector<Case> cases = {
       {"jal by 2 bytes",
-       [&](Program &p) { add<JAL>(p, {reg(ra), imm(21, 2)}); }, 2},
+       [&](Program &p) {
+         add<JAL>(p, {reg(ra), imm(21, 2)});
+       },
+       2},
       {"taken branch by 6 bytes",
-       [&](Program &p) { add<BEQ>(p, {reg(zero), reg(zero), imm(13, 6)}); },
+       [&](Program &p) {
+         add<BEQ>(p, {reg(zero), reg(zero), imm(13, 6)});
+       },
        6},
       {"jalr to 2 + 1, whose bit 0 is cleared",
-       [&](Program &p) { add<JALROp>(p, {reg(ra), reg(zero), imm(12, 3)}); },
+       [&](Program &p) {
+         add<JALROp>(p, {reg(ra), reg(zero), imm(12, 3)});
+       },
        2},
   };
   for (const Case &c : cases) {
@@ -311,7 +318,7 @@ TEST_F(MachineTest, RegisterAluAtBoundaryValues) {
       {"mavotest.sub", 0, 1, 0xFFFFFFFF},
       {"mavotest.sub", 0x80000000, 1, 0x7FFFFFFF},
       {"mavotest.sll", 1, 31, 0x80000000},
-      {"mavotest.sll", 1, 32, 1},  // only the low 5 bits shift
+      {"mavotest.sll", 1, 32, 1}, // only the low 5 bits shift
       {"mavotest.sll", 1, 33, 2},
       {"mavotest.slt", 0x80000000, 0, 1},
       {"mavotest.slt", 0, 0x80000000, 0},
@@ -343,17 +350,17 @@ TEST_F(MachineTest, RegisterAluAtBoundaryValues) {
 TEST_F(MachineTest, ImmediateAluSignExtendsAndShiftsByTheFiveBitAmount) {
   // b is the immediate, at the operand's width (12 bits, 5 for shifts).
   const AluCase cases[] = {
-      {"mavotest.addi", 0, 0x800, 0xFFFFF800},   // -2048
-      {"mavotest.addi", 0, 0x7FF, 0x7FF},        // 2047
+      {"mavotest.addi", 0, 0x800, 0xFFFFF800}, // -2048
+      {"mavotest.addi", 0, 0x7FF, 0x7FF},      // 2047
       {"mavotest.addi", 0x7FFFFFFF, 1, 0x80000000},
-      {"mavotest.addi", 1, 0xFFF, 0},             // -1
-      {"mavotest.slti", 0, 0xFFF, 0},             // 0 < -1 is false
-      {"mavotest.slti", 0xFFFFFFFE, 0xFFF, 1},    // -2 < -1
-      {"mavotest.sltiu", 0, 0xFFF, 1},            // 0 < 0xFFFFFFFF
+      {"mavotest.addi", 1, 0xFFF, 0},          // -1
+      {"mavotest.slti", 0, 0xFFF, 0},          // 0 < -1 is false
+      {"mavotest.slti", 0xFFFFFFFE, 0xFFF, 1}, // -2 < -1
+      {"mavotest.sltiu", 0, 0xFFF, 1},         // 0 < 0xFFFFFFFF
       {"mavotest.sltiu", 0xFFFFFFFF, 0xFFF, 0},
-      {"mavotest.sltiu", 0, 1, 1},                // seqz
+      {"mavotest.sltiu", 0, 1, 1}, // seqz
       {"mavotest.sltiu", 5, 1, 0},
-      {"mavotest.xori", 0x12345678, 0xFFF, 0xEDCBA987},  // not
+      {"mavotest.xori", 0x12345678, 0xFFF, 0xEDCBA987}, // not
       {"mavotest.ori", 0, 0x800, 0xFFFFF800},
       {"mavotest.andi", 0xFFFFFFFF, 0x7FF, 0x7FF},
       {"mavotest.andi", 0x12345678, 0xFFF, 0x12345678},
@@ -390,12 +397,12 @@ TEST_F(MachineTest, LoadsExtendByWidthAndSignedness) {
   };
   // Little-endian bytes 80 FF 01 7F at 0x2000.
   const Case cases[] = {
-      {"mavotest.lb", 0x2000, 0xFFFFFF80},  {"mavotest.lbu", 0x2000, 0x80},
-      {"mavotest.lb", 0x2003, 0x7F},        {"mavotest.lbu", 0x2003, 0x7F},
-      {"mavotest.lh", 0x2000, 0xFFFFFF80},  {"mavotest.lhu", 0x2000, 0xFF80},
-      {"mavotest.lh", 0x2002, 0x7F01},      {"mavotest.lhu", 0x2001, 0x01FF},
-      {"mavotest.lw", 0x2000, 0x7F01FF80},  {"mavotest.lw", 0x2001, 0x007F01FF},
-      {"mavotest.lw", 0x9000, 0},           {"mavotest.lb", 0x1FFF, 0},
+      {"mavotest.lb", 0x2000, 0xFFFFFF80}, {"mavotest.lbu", 0x2000, 0x80},
+      {"mavotest.lb", 0x2003, 0x7F},       {"mavotest.lbu", 0x2003, 0x7F},
+      {"mavotest.lh", 0x2000, 0xFFFFFF80}, {"mavotest.lhu", 0x2000, 0xFF80},
+      {"mavotest.lh", 0x2002, 0x7F01},     {"mavotest.lhu", 0x2001, 0x01FF},
+      {"mavotest.lw", 0x2000, 0x7F01FF80}, {"mavotest.lw", 0x2001, 0x007F01FF},
+      {"mavotest.lw", 0x9000, 0},          {"mavotest.lb", 0x1FFF, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.address));
@@ -414,7 +421,7 @@ TEST_F(MachineTest, LoadsCrossPagesAndWrapAroundTheAddressSpace) {
   Program program(0x1000);
   add<LWOp>(program, {reg(a0), reg(a1), imm(12, 0)});
   add<LBOp>(program, {reg(a2), reg(zero), imm(12, -1)});
-  add<LWOp>(program, {reg(a1), reg(a1), imm(12, 0)});  // base is rd
+  add<LWOp>(program, {reg(a1), reg(a1), imm(12, 0)}); // base is rd
   Machine machine(program);
   machine.writeMemory(0x2FFE, {0x11, 0x22, 0x33, 0x44});
   machine.writeMemory(0xFFFFFFFF, {0x90});
@@ -431,7 +438,7 @@ TEST_F(MachineTest, StoresWriteTheLowBytesLittleEndian) {
   add<SH>(program, {reg(a0), reg(a1), imm(12, 4)});
   add<SW>(program, {reg(a0), reg(a1), imm(12, 8)});
   add<SW>(program, {reg(a0), reg(a1), imm(12, -2048)});
-  add<SH>(program, {reg(a0), reg(zero), imm(12, -1)});  // 0xFFFFFFFF and 0
+  add<SH>(program, {reg(a0), reg(zero), imm(12, -1)}); // 0xFFFFFFFF and 0
   Machine machine(program);
   machine.setRegister(a0, 0x11223344);
   machine.setRegister(a1, 0x2FFC);
@@ -439,7 +446,7 @@ TEST_F(MachineTest, StoresWriteTheLowBytesLittleEndian) {
   EXPECT_EQ(result.reason, StopReason::FetchOutsideProgram);
   const Memory &memory = machine.getMemory();
   EXPECT_EQ(memory.read(0x2FFC, 4), 0x44u);
-  EXPECT_EQ(memory.read(0x3000, 4), 0x3344u);  // across the page
+  EXPECT_EQ(memory.read(0x3000, 4), 0x3344u); // across the page
   EXPECT_EQ(memory.read(0x3004, 4), 0x11223344u);
   EXPECT_EQ(memory.readByte(0x3004), 0x44u);
   EXPECT_EQ(memory.readByte(0x3007), 0x11u);
@@ -574,7 +581,7 @@ TEST_F(MachineTest, UpperImmediatesUseBits31To12) {
   EXPECT_EQ(machine.getRegister(a0), 0xFFFFF000u);
   EXPECT_EQ(machine.getRegister(a1), 0x12345000u);
   EXPECT_EQ(machine.getRegister(a2), 0x2008u);
-  EXPECT_EQ(machine.getRegister(t0), 0xCu);  // 0x100C - 0x1000, wrapped
+  EXPECT_EQ(machine.getRegister(t0), 0xCu); // 0x100C - 0x1000, wrapped
 }
 
 TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
@@ -583,11 +590,10 @@ TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
   add<BEQ>(program, {reg(zero), reg(zero), imm(13, 8)});
   add<EBREAKOp>(program, {});
   add<SW>(program, {reg(a0), reg(sp), imm(12, 0)});
-  add<JAL>(program, {reg(ra), imm(21, 2)});  // faults: not reported
+  add<JAL>(program, {reg(ra), imm(21, 2)}); // faults: not reported
   std::vector<StepEvent> events;
-  RunResult result = Machine(program).run(100, [&](const StepEvent &event) {
-    events.push_back(event);
-  });
+  RunResult result = Machine(program).run(
+      100, [&](const StepEvent &event) { events.push_back(event); });
   EXPECT_EQ(result.reason, StopReason::MisalignedJump);
   ASSERT_EQ(events.size(), 3u);
   EXPECT_EQ(events[0].pc, 0x100u);

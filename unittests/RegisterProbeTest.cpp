@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "mavo/MAVOTypes.h"
 #include "mavotest/Exec/RegisterProbe.h"
+#include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 
@@ -35,8 +35,7 @@ TEST_F(RegisterProbeTest, RecognisesTheHooksOwnLabels) {
       std::string label = type.getIntrinsicLabel(
           IntegerRegisterType::getRegisterAttrForClassIndex(&context, index),
           identifier);
-      std::optional<RegisterProbe> probe =
-          matchRegisterProbe(&context, label);
+      std::optional<RegisterProbe> probe = matchRegisterProbe(&context, label);
       ASSERT_TRUE(probe.has_value()) << label;
       EXPECT_EQ(probe->registerIndex, index);
       EXPECT_EQ(probe->identifier, identifier.str());
@@ -49,14 +48,15 @@ TEST_F(RegisterProbeTest, OtherLabelsAreNoProbes) {
        {"loop", "_start", "spike.pre.printreg.x10", "spike.pre.printreg.x32.a",
         "spike.pre.printreg.a0.1", "spike.pre.printreg.x.1",
         "xspike.pre.printreg.x1.1", "spike.pre.printreg.x010.1"})
-    EXPECT_FALSE(matchRegisterProbe(&context, label).has_value()) << label.str();
+    EXPECT_FALSE(matchRegisterProbe(&context, label).has_value())
+        << label.str();
 }
 
 TEST_F(RegisterProbeTest, ReportedValuesReadBackThroughTheContentHook) {
   auto type = IntegerRegisterType::get(&context);
   auto immediate32 = vorlu::mavo::ImmediateType::get(&context, 32);
-  for (uint32_t value : {0u, 1u, 42u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu,
-                         0xFFFFFFFFu}) {
+  for (uint32_t value :
+       {0u, 1u, 42u, 0x7FFFFFFFu, 0x80000000u, 0xDEADBEEFu, 0xFFFFFFFFu}) {
     std::string text = formatRegisterValue(value);
     EXPECT_TRUE(StringRef(text).starts_with("0x")) << text;
     auto parsed = dyn_cast_if_present<vorlu::mavo::ImmediateAttr>(

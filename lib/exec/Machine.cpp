@@ -108,9 +108,9 @@ struct Semantics {
     else if constexpr (Funct3 == 4)
       return a ^ b;
     else if constexpr (Funct3 == 5)
-      return Alternate ? static_cast<uint32_t>(static_cast<int32_t>(a) >>
-                                               (b & 31))
-                       : a >> (b & 31);
+      return Alternate
+                 ? static_cast<uint32_t>(static_cast<int32_t>(a) >> (b & 31))
+                 : a >> (b & 31);
     else if constexpr (Funct3 == 6)
       return a | b;
     else
@@ -142,8 +142,8 @@ struct Semantics {
     uint32_t value = m.memory.read(m.registers[i->rs1] + i->immediate, width);
     if constexpr (!(Funct3 & 4) && width < 4) {
       constexpr unsigned shift = 32 - 8 * width;
-      value = static_cast<uint32_t>(static_cast<int32_t>(value << shift) >>
-                                    shift);
+      value =
+          static_cast<uint32_t>(static_cast<int32_t>(value << shift) >> shift);
     }
     m.registers[i->rd] = value;
     return i + 1;
@@ -198,8 +198,7 @@ struct Semantics {
   /// which may be the base register.
   static Next jumpAndLinkRegister(Machine &m, const ExecutableInstruction *i) {
     uint32_t pc = m.getAddress(i);
-    Next next =
-        jump(m, i, (m.registers[i->rs1] + i->immediate) & ~uint32_t(1));
+    Next next = jump(m, i, (m.registers[i->rs1] + i->immediate) & ~uint32_t(1));
     if (!m.faulted)
       m.registers[i->rd] = pc + 4;
     return next;
@@ -245,8 +244,7 @@ struct Semantics {
     bool defined;
   };
 
-  template <unsigned Kind>
-  static constexpr Entry entryFor() {
+  template <unsigned Kind> static constexpr Entry entryFor() {
     constexpr Family family = static_cast<Family>(Kind / kVariantsPerFamily);
     constexpr unsigned funct3 = (Kind % kVariantsPerFamily) >> 1;
     constexpr bool alternate = Kind & 1;
@@ -392,14 +390,15 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
       goto *labels[current->kind];                                             \
     }                                                                          \
   }
+// clang-format off
 #define MAVOTEST_EXEC_FAMILY(F)                                                \
-  MAVOTEST_EXEC_KIND(F, 0) MAVOTEST_EXEC_KIND(F, 1) MAVOTEST_EXEC_KIND(F, 2)   \
-  MAVOTEST_EXEC_KIND(F, 3) MAVOTEST_EXEC_KIND(F, 4) MAVOTEST_EXEC_KIND(F, 5)   \
-  MAVOTEST_EXEC_KIND(F, 6) MAVOTEST_EXEC_KIND(F, 7) MAVOTEST_EXEC_KIND(F, 8)   \
-  MAVOTEST_EXEC_KIND(F, 9) MAVOTEST_EXEC_KIND(F, 10)                           \
-  MAVOTEST_EXEC_KIND(F, 11) MAVOTEST_EXEC_KIND(F, 12)                          \
-  MAVOTEST_EXEC_KIND(F, 13) MAVOTEST_EXEC_KIND(F, 14)                          \
+  MAVOTEST_EXEC_KIND(F, 0)  MAVOTEST_EXEC_KIND(F, 1)  MAVOTEST_EXEC_KIND(F, 2)  \
+  MAVOTEST_EXEC_KIND(F, 3)  MAVOTEST_EXEC_KIND(F, 4)  MAVOTEST_EXEC_KIND(F, 5)  \
+  MAVOTEST_EXEC_KIND(F, 6)  MAVOTEST_EXEC_KIND(F, 7)  MAVOTEST_EXEC_KIND(F, 8)  \
+  MAVOTEST_EXEC_KIND(F, 9)  MAVOTEST_EXEC_KIND(F, 10) MAVOTEST_EXEC_KIND(F, 11) \
+  MAVOTEST_EXEC_KIND(F, 12) MAVOTEST_EXEC_KIND(F, 13) MAVOTEST_EXEC_KIND(F, 14) \
   MAVOTEST_EXEC_KIND(F, 15)
+// clang-format on
 #define MAVOTEST_EXEC_LABELS(F)                                                \
   &&kind_##F##_0, &&kind_##F##_1, &&kind_##F##_2, &&kind_##F##_3,              \
       &&kind_##F##_4, &&kind_##F##_5, &&kind_##F##_6, &&kind_##F##_7,          \
@@ -428,8 +427,8 @@ Machine::runLoop(uint64_t maxSteps,
                     static_cast<size_t>(current - codeBegin), std::nullopt, 0,
                     getAddress(next)};
     if (stopped)
-      event.nextPc = stopPc == event.pc ? std::nullopt
-                                        : std::optional<uint32_t>(stopPc);
+      event.nextPc =
+          stopPc == event.pc ? std::nullopt : std::optional<uint32_t>(stopPc);
     if (current->rd < kNumRegisters) {
       event.writtenRegister = current->rd;
       event.value = registers[current->rd];

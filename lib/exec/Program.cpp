@@ -220,8 +220,8 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
         static_cast<uint32_t>(immediate.getValue().getZExtValue()));
   }
 
-  std::optional<uint32_t> word =
-      program::getMachineWord({0, name, nullptr, SmallVector<Attribute, 3>(operands)});
+  std::optional<uint32_t> word = program::getMachineWord(
+      {0, name, nullptr, SmallVector<Attribute, 3>(operands)});
   if (!word)
     return emitError() << "'" << name.getStringRef()
                        << "' has no machine word for these operands";
@@ -237,9 +237,8 @@ FailureOr<Program> Program::fromLayout(const program::ProgramLayout &layout) {
   Program result(layout.getStartAddress());
   for (const program::LaidOutInstruction &instruction :
        layout.getInstructions()) {
-    if (failed(result.append(instruction.name, instruction.operands, [&] {
-          return instruction.source->emitError();
-        })))
+    if (failed(result.append(instruction.name, instruction.operands,
+                             [&] { return instruction.source->emitError(); })))
       return failure();
   }
   return result;

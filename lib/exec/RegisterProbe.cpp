@@ -20,8 +20,8 @@ vorlu::mavotest::exec::matchRegisterProbe(MLIRContext *context,
                                           StringRef labelName) {
   auto type = IntegerRegisterType::get(context);
   for (unsigned index = 0; index < kNumRegisters; ++index) {
-    Attribute reg = IntegerRegisterType::getRegisterAttrForClassIndex(
-        context, index);
+    Attribute reg =
+        IntegerRegisterType::getRegisterAttrForClassIndex(context, index);
     std::string prefix = type.getIntrinsicLabel(reg, "");
     if (prefix.empty() || !labelName.starts_with(prefix))
       continue;

@@ -76,8 +76,7 @@ cl::opt<bool> trace("trace",
                              "and register written of every step"),
                     cl::cat(runCategory));
 
-cl::opt<uint64_t> maxSteps("max-steps",
-                           cl::desc("Stop after this many steps"),
+cl::opt<uint64_t> maxSteps("max-steps", cl::desc("Stop after this many steps"),
                            cl::init(1000000), cl::cat(runCategory));
 
 cl::list<std::string> initialRegisters(
@@ -86,9 +85,9 @@ cl::list<std::string> initialRegisters(
              "name or x<N>, the value decimal or 0x hexadecimal"),
     cl::value_desc("register=value"), cl::cat(runCategory));
 
-cl::opt<uint64_t> textAddress(
-    "text-address", cl::desc("The address of the first instruction"),
-    cl::init(0), cl::cat(runCategory));
+cl::opt<uint64_t> textAddress("text-address",
+                              cl::desc("The address of the first instruction"),
+                              cl::init(0), cl::cat(runCategory));
 
 cl::opt<bool> trustBytecode(
     "trust-bytecode",
@@ -165,8 +164,8 @@ loadProgram(MLIRContext &context,
 /// The register written as an ABI name or as x<N>.
 std::optional<unsigned> lookupRegister(MLIRContext &context, StringRef name) {
   for (unsigned index = 0; index < kNumRegisters; ++index) {
-    auto reg = IntegerRegisterType::getRegisterAttrForClassIndex(&context,
-                                                                 index);
+    auto reg =
+        IntegerRegisterType::getRegisterAttrForClassIndex(&context, index);
     if (name == reg.getRegisterAssembly() ||
         name == ("x" + llvm::Twine(index)).str())
       return index;
@@ -193,14 +192,14 @@ FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context) {
     uint64_t value = 0;
     StringRef number = valueText.trim();
     bool negative = number.consume_front("-");
-    bool badValue = number.empty() ||
-                    number.getAsInteger(/*Radix=*/0, value) ||
+    bool badValue = number.empty() || number.getAsInteger(/*Radix=*/0, value) ||
                     value > (negative ? uint64_t(1) << 31 : UINT32_MAX);
     if (!index || !assignment.contains('=') || badValue) {
-      toolError(toolName) << "--set=" << assignment
-                   << ": expected <register>=<value>, the register an ABI "
-                      "name or x0 to x31, the value a 32-bit number (decimal "
-                      "or 0x hexadecimal)\n";
+      toolError(toolName)
+          << "--set=" << assignment
+          << ": expected <register>=<value>, the register an ABI "
+             "name or x0 to x31, the value a 32-bit number (decimal "
+             "or 0x hexadecimal)\n";
       return failure();
     }
     assignments.push_back(
@@ -220,8 +219,9 @@ std::string describeStop(const RunResult &result, const Machine &machine) {
     text += " (status " + std::to_string(result.exitStatus) + ")";
     break;
   case StopReason::UnsupportedCall:
-    text += " (a7 = " +
-            std::to_string(machine.getRegister(kCallNumberRegister)) + ")";
+    text +=
+        " (a7 = " + std::to_string(machine.getRegister(kCallNumberRegister)) +
+        ")";
     break;
   case StopReason::MisalignedJump:
     text += " (" + llvm::utohexstr(result.target, /*LowerCase=*/true) + ")";
@@ -266,10 +266,9 @@ void run(MLIRContext &context, LoadedProgram &loaded,
   };
 
   reportProbes(machine.getPc());
-  RunResult result =
-      trace || !loaded.probes.empty()
-          ? machine.run(maxSteps, writeStep)
-          : machine.run(maxSteps);
+  RunResult result = trace || !loaded.probes.empty()
+                         ? machine.run(maxSteps, writeStep)
+                         : machine.run(maxSteps);
 
   os << "stop: " << describeStop(result, machine) << "\n";
   os << "steps: " << result.steps << "\n";

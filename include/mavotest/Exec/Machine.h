@@ -80,9 +80,10 @@ public:
   /// an error through `emitError`, for an operation that is no machine
   /// instruction of this target or for operands that do not fit it (labels
   /// must have been resolved).
-  mlir::LogicalResult append(mlir::RegisteredOperationName name,
-                       llvm::ArrayRef<mlir::Attribute> operands,
-                       llvm::function_ref<mlir::InFlightDiagnostic()> emitError);
+  mlir::LogicalResult
+  append(mlir::RegisteredOperationName name,
+         llvm::ArrayRef<mlir::Attribute> operands,
+         llvm::function_ref<mlir::InFlightDiagnostic()> emitError);
 
   /// Appends the instruction that `word` encodes, through the decoder. A
   /// word that is no instruction of this target is kept too: a run that
