@@ -178,16 +178,16 @@ private:
   /// an address.
   LogicalResult emitDefaultAssembly(Block &program) {
     bool emittedAll = true;
+    LabelPlacements placements;
     SmallVector<Attribute, 3> constants;
     for (Operation &topLevel : program)
       topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
-        if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
-          if (auto label = placement.getPlacedLabel()) {
+        if (isa<vorlu::mavo::LabelOp>(op)) {
+          if (vorlu::mavo::LabelAttr label = placements.place(op)) {
             text << label.getName() << ':';
-            endLine(placement);
+            endLine(op);
             return;
           }
-          placement.emitOpError() << "places a label that is not a constant";
           emittedAll = false;
           return;
         }

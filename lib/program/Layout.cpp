@@ -113,6 +113,7 @@ private:
 
   /// Instructions in program order with their addresses.
   std::vector<Placed> placed;
+  LabelPlacements placements;
   /// Each placed label's position in `labels`.
   llvm::DenseMap<LabelAttr, size_t> labelPositions;
   llvm::DenseMap<OperationName, InstructionFacts> factsByName;
@@ -169,23 +170,13 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   bool placedAll = true;
   for (Operation &topLevel : program)
     topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
-      if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
-        LabelAttr label = placement.getPlacedLabel();
+      if (isa<vorlu::mavo::LabelOp>(op)) {
+        LabelAttr label = placements.place(op);
         if (!label) {
-          placement.emitOpError()
-              << "places a label that is not a constant; layout needs its "
-                 "name";
           placedAll = false;
           return;
         }
-        auto [known, inserted] =
-            labelPositions.try_emplace(label, labels.size());
-        if (!inserted) {
-          (void)vorlu::mavo::LabelOp::emitPlacedTwice(
-              op, labels[known->second].placement, label);
-          placedAll = false;
-          return;
-        }
+        labelPositions.try_emplace(label, labels.size());
         labels.push_back({label, 0, op});
         return;
       }

@@ -87,3 +87,20 @@ OperandReader::emitOperandDiagnostic(Operation *instruction, OpOperand &operand,
     diagnostic << " (" << name << ")";
   return diagnostic;
 }
+
+vorlu::mavo::LabelAttr LabelPlacements::place(Operation *placement) {
+  auto op = cast<vorlu::mavo::LabelOp>(placement);
+  vorlu::mavo::LabelAttr label = op.getPlacedLabel();
+  if (!label) {
+    op.emitOpError() << "places a label that is not a constant; emission "
+                        "needs its name";
+    return {};
+  }
+  auto [first, inserted] = firstPlacements.try_emplace(label, placement);
+  if (!inserted) {
+    (void)vorlu::mavo::LabelOp::emitPlacedTwice(placement, first->second,
+                                                label);
+    return {};
+  }
+  return label;
+}

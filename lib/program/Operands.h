@@ -11,8 +11,11 @@
 #ifndef MAVOTEST_LIB_PROGRAM_OPERANDS_H
 #define MAVOTEST_LIB_PROGRAM_OPERANDS_H
 
+#include "mavo/MAVOTypes.h"
+
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/Operation.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 
 namespace vorlu::mavotest::program {
@@ -44,6 +47,18 @@ public:
 
 private:
   const SourceValueNames &names;
+};
+
+/// The labels a program places, each at most once.
+class LabelPlacements {
+public:
+  /// The label the `mavo.label` operation `placement` places, now recorded;
+  /// null, after an error at `placement`, when its label is not a constant
+  /// or was placed before.
+  vorlu::mavo::LabelAttr place(mlir::Operation *placement);
+
+private:
+  llvm::DenseMap<vorlu::mavo::LabelAttr, mlir::Operation *> firstPlacements;
 };
 
 } // namespace vorlu::mavotest::program

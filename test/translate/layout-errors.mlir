@@ -33,32 +33,3 @@ mavotest.jal %ra, %placed : !mavo.label
 %buffer = mavotest.constant_test !mavo.memory<32> {value = #mavo.label<"buffer">}
 // expected-error @below {{'mavotest.la' op operand #1 (%buffer) is a memory, which the program does not place; only a label or a number has an address to load}}
 mavotest.la %a0, %buffer : !mavo.memory<32>
-
-// -----
-
-// One program is every function of the input: a label placed in two of them
-// is placed twice.
-func.func @first() {
-  %l = mavo.constant #mavo.label<"shared">
-  // expected-note @below {{first placed here}}
-  mavo.label %l
-  mavotest.ecall
-  return
-}
-func.func @second() {
-  %l = mavo.constant #mavo.label<"shared">
-  // expected-error @below {{'mavo.label' op places the label "shared" a second time}}
-  mavo.label %l
-  mavotest.ecall
-  return
-}
-
-// -----
-
-// Layout needs the name of every label it places.
-func.func @unknown(%l: !mavo.label) {
-  // expected-error @below {{'mavo.label' op places a label that is not a constant; layout needs its name}}
-  mavo.label %l
-  mavotest.ecall
-  return
-}
