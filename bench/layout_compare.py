@@ -66,6 +66,12 @@ def main(argv):
             sys.exit("layout_compare: the labelled twin lays out to other "
                      "words")
 
+        def reads_bytecode(tool):
+            """The options `tool` needs to read bytecode."""
+            help_text = subprocess.run([tool, "--help-hidden"],
+                                       stdout=subprocess.PIPE, text=True).stdout
+            return ["--trust-bytecode"] if "trust-bytecode" in help_text else []
+
         def bytecode(tool, program, name):
             out = os.path.join(work, name + ".mlirbc")
             opt = os.path.join(os.path.dirname(tool), "mavotest-opt")
@@ -77,16 +83,19 @@ def main(argv):
                 ("labelled", [args.translate, "--emit-binary", labelled]),
                 ("plain bytecode",
                  [args.translate, "--emit-binary",
-                  bytecode(args.translate, plain, "plain")]),
+                  bytecode(args.translate, plain, "plain")] +
+                 reads_bytecode(args.translate)),
                 ("labelled bytecode",
                  [args.translate, "--emit-binary",
-                  bytecode(args.translate, labelled, "labelled")])]
+                  bytecode(args.translate, labelled, "labelled")] +
+                 reads_bytecode(args.translate))]
         if args.baseline:
             runs.append(("baseline plain",
                          [args.baseline, "--emit-binary", plain]))
             runs.append(("baseline plain bytecode",
                          [args.baseline, "--emit-binary",
-                          bytecode(args.baseline, plain, "baseline")]))
+                          bytecode(args.baseline, plain, "baseline")] +
+                         reads_bytecode(args.baseline)))
         times = {name: [] for name, _ in runs}
         for _ in range(args.repetitions):
             for name, command in runs:

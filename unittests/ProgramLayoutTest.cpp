@@ -123,6 +123,10 @@ TEST_F(ProgramLayoutTest, AddressesNamesAndResolvedOperandsInProgramOrder) {
   EXPECT_EQ(instructions[3].reference, LabelReference::None);
   // bne at 0x1014 back to top at 0x1000; lui %hi(0x101c).
   EXPECT_EQ(immediate(instructions[5], 2), -0x14);
+  // The very attribute a parser makes of the same value, not only the same
+  // low bits.
+  EXPECT_EQ(instructions[5].operands[2],
+            ImmediateAttr::get(&context, APInt(13, -0x14, /*isSigned=*/true)));
   EXPECT_EQ(instructions[5].reference, LabelReference::PcRelative);
   EXPECT_EQ(immediate(instructions[6], 1), 0x1000);
   EXPECT_EQ(instructions[6].reference, LabelReference::AbsoluteHigh);

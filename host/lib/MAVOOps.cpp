@@ -4,7 +4,6 @@
 
 #include "mlir/IR/BuiltinDialect.h"
 #include "mlir/IR/Matchers.h"
-#include "llvm/ADT/DenseMap.h"
 
 using namespace mlir;
 using namespace vorlu::mavo;
@@ -65,31 +64,24 @@ LogicalResult LabelOp::emitPlacedTwice(Operation *again, Operation *first,
   return diagnostic;
 }
 
-// The first label of a block checks the whole block, so that a block of n
-// operations costs O(n) whatever its number of labels: every other label
-// only looks back to the label before it.
+// A second placement of the same value is found among the value's users,
+// so that verifying costs the value's uses, not the block's length. Two
+// values of one label name are the layout's to find: it sees the whole
+// program.
 LogicalResult LabelOp::verify() {
-  for (Operation *before = (*this)->getPrevNode(); before;
-       before = before->getPrevNode())
-    if (isa<LabelOp>(before))
-      return success();
-
-  bool once = true;
-  llvm::SmallDenseMap<LabelAttr, Operation *> placements;
-  for (Operation *op = getOperation(); op; op = op->getNextNode()) {
-    auto placement = dyn_cast<LabelOp>(op);
-    if (!placement)
+  Block *block = (*this)->getBlock();
+  for (Operation *user : getLabel().getUsers()) {
+    if (user == getOperation() || !isa<LabelOp>(user) ||
+        user->getBlock() != block || !user->isBeforeInBlock(getOperation()))
       continue;
-    LabelAttr label = placement.getPlacedLabel();
-    if (!label)
-      continue;
-    auto [known, inserted] = placements.try_emplace(label, op);
-    if (!inserted) {
-      (void)emitPlacedTwice(op, known->second, label);
-      once = false;
-    }
+    if (LabelAttr label = getPlacedLabel())
+      return emitPlacedTwice(getOperation(), user, label);
+    InFlightDiagnostic diagnostic =
+        emitOpError() << "places its label a second time";
+    diagnostic.attachNote(user->getLoc()) << "first placed here";
+    return diagnostic;
   }
-  return success(once);
+  return success();
 }
 
 #define GET_OP_CLASSES

@@ -101,8 +101,12 @@ private:
   InFlightDiagnostic emitLabelError(Operation *op, OpOperand &operand,
                                     LabelAttr label);
   std::optional<uint64_t> findLabel(LabelAttr label) const;
+  /// The immediate of `width` bits whose pattern is the low bits of
+  /// `value`.
   ImmediateAttr immediate(unsigned width, int64_t value) const {
-    return ImmediateAttr::get(context, APInt(width, uint64_t(value)));
+    return ImmediateAttr::get(context,
+                              APInt(width, uint64_t(value), /*isSigned=*/false,
+                                    /*implicitTrunc=*/true));
   }
 
   const LayoutOptions &options;

@@ -17,36 +17,7 @@ mavo.label %l
 
 // -----
 
-// Two constants of one name are one label.
-%a = mavo.constant #mavo.label<"x">
-%b = mavo.constant #mavo.label<"x">
-%c = mavo.constant #mavo.label<"y">
-// expected-note @below {{first placed here}}
-mavo.label %a
-mavo.label %c
-mavotest.ecall
-// expected-error @below {{places the label "x" a second time}}
-mavo.label %b
-
-// -----
-
-// Every placement after the first is reported, each against the first.
-%a = mavo.constant #mavo.label<"x">
-%c = mavo.constant #mavo.label<"y">
-// expected-note @below {{first placed here}}
-mavo.label %a
-// expected-note @below {{first placed here}}
-mavo.label %c
-// expected-error @below {{places the label "x" a second time}}
-mavo.label %a
-mavotest.ecall
-// expected-error @below {{places the label "y" a second time}}
-mavo.label %c
-
-// -----
-
-// Also inside a function, where every label after the first only looks back
-// to the one before it.
+// Also inside a function, and for a label given as an argument.
 func.func @f() {
   %a = mavo.constant #mavo.label<"a">
   %b = mavo.constant #mavo.label<"b">
@@ -59,3 +30,24 @@ func.func @f() {
   mavo.label %b
   return
 }
+
+// -----
+
+func.func @argument(%l: !mavo.label) {
+  // expected-note @below {{first placed here}}
+  mavo.label %l
+  mavotest.ecall
+  // expected-error @below {{'mavo.label' op places its label a second time}}
+  mavo.label %l
+  return
+}
+
+// -----
+
+// Values of one name are one label too, which only a whole program's
+// outputs see (test/translate/label-placement-errors.mlir).
+%a = mavo.constant #mavo.label<"x">
+%b = mavo.constant #mavo.label<"x">
+mavo.label %a
+mavotest.ecall
+mavo.label %b

@@ -5,6 +5,19 @@
 // RUN: mavotest-translate --emit-binary %s -split-input-file -verify-diagnostics
 // RUN: mavotest-translate --emit-assembly --asm-syntax=standard %s -split-input-file -verify-diagnostics
 
+// Two constants of one name are one label.
+%a = mavo.constant #mavo.label<"x">
+%b = mavo.constant #mavo.label<"x">
+%c = mavo.constant #mavo.label<"y">
+// expected-note @below {{first placed here}}
+mavo.label %a
+mavo.label %c
+mavotest.ecall
+// expected-error @below {{places the label "x" a second time}}
+mavo.label %b
+
+// -----
+
 // One program is every function of the input: a label placed in two of them
 // is placed twice.
 func.func @first() {

@@ -65,9 +65,11 @@ def MAVO_LabelOp : MAVO_Op<"label"> {
     that follows it in program order; several labels may stand for the same
     address. Instructions refer to the label through the same kind of value.
 
-    A label is placed at most once: the verifier reports a second placement of
-    the same name in a block, naming both places. (Placements in different
-    blocks of one program are caught when the program is laid out.)
+    A label is placed at most once in a program. The verifier reports a
+    second placement of the same value in a block, naming both places;
+    placements of one name through different values, or in different blocks,
+    are reported, in the same words, by every output of a whole program,
+    which sees all of it.
   }];
   let arguments = (ins MAVO_LabelOperand:$label);
   let assemblyFormat = "$label attr-dict";
