@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Uses the built library as a project outside this repository would, in the
+# Installs the build into a fresh prefix, checks what it holds and runs the
+# installed tools, checks that configuring this checkout prints no warning,
+# then uses the library as a project outside this repository would, in the
 # three ways the README documents, and compares what the programs of
 # examples/downstream print with examples/downstream/expected/:
 #   1. `cmake --install` into a fresh prefix, then examples/downstream's own
@@ -55,6 +57,15 @@ for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run \
 done
 quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
 quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
+# The sanitized plugin needs the sanitizer runtime, which the stock tool lacks.
+if [[ "$flags" != *sanitize* ]]; then
+  quiet /usr/lib/llvm-22/bin/mlir-opt --load-dialect-plugin="$prefix/lib/MAVOTestPlugin.so" \
+    "$source_dir/examples/constants.mlir"
+fi
+
+step "configure this checkout afresh: no warnings"
+quiet cmake -S "$source_dir" -B "$work/fresh" -G Ninja
+if grep -q "CMake Warning" "$work/log"; then cat "$work/log"; exit 1; fi
 
 step "configure, build and run examples/downstream against it"
 build_project "$example" "$work/installed" -DCMAKE_PREFIX_PATH="$prefix"
