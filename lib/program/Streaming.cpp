@@ -577,9 +577,11 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
           });
         else
           result.status = UnitStatus::ParseFailed;
-        done[next].set_value();
+        // The unit is the pipeline's once it is done, which may free it at
+        // once: what it says about the next unit is passed on first.
         if (result.status == UnitStatus::ParseFailed && next + readers < unitCount)
           results[next + readers]->status = UnitStatus::ParseFailed;
+        done[next].set_value();
       }
     }));
   std::optional<LogicalResult> finished =
