@@ -46,6 +46,12 @@ demo: build
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# Every one of the 2^32 machine words through the decoder and back through
+# the encoders, with the count that decode (minutes; not part of `check`).
+check-exhaustive: build
+	cmake --build $(BUILD) -j $(JOBS) --target mavotest-decode-exhaustive
+	$(BUILD)/bin/mavotest-decode-exhaustive $(JOBS)
+
 # The malformed-input tests with our tools under valgrind (not in CI: takes
 # about a minute on 8 cores), which sees inside libMLIR.so where the
 # sanitizers cannot; fails on any valgrind error.
