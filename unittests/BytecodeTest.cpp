@@ -306,7 +306,9 @@ TEST_F(BytecodeTest, VersionsNewerThanTheReaderAreRefused) {
     ListReader current(&context, writer.items);
     EXPECT_NE(interface.readVersion(current), nullptr);
 
-    for (uint64_t version : {uint64_t(0), uint64_t(2)}) {
+    // The version each dialect writes is the newest its reader knows.
+    uint64_t newest = std::get<uint64_t>(writer.items[0]);
+    for (uint64_t version : {uint64_t(0), newest + 1}) {
       std::vector<std::string> messages;
       ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
         messages.push_back(diagnostic.str());
@@ -317,7 +319,8 @@ TEST_F(BytecodeTest, VersionsNewerThanTheReaderAreRefused) {
                 std::vector<std::string>{
                     (dialect->getNamespace() + " bytecode version " +
                      std::to_string(version) +
-                     " is not one this reader knows (1 to 1)")
+                     " is not one this reader knows (1 to " +
+                     std::to_string(newest) + ")")
                         .str()});
     }
   }

@@ -322,6 +322,17 @@ TEST_F(DialectTest, CPUAttrTextFormsGiveTheId) {
        "#mavotest.cpu<18445744073709551616>"},
       {"#mavotest.cpu< 7 >", 7, "#mavotest.cpu<7>"},
       {"#mavotest.cpu<007>", 7, "#mavotest.cpu<7>"},
+      // A negative id whose magnitude fits 64 bits is its two's complement,
+      // however many digits it is written with.
+      {"#mavotest.cpu<-9223372036854775807>", 0x8000000000000001,
+       "#mavotest.cpu<9223372036854775809>"},
+      {"#mavotest.cpu<-9223372036854775809>", 0x7FFFFFFFFFFFFFFF,
+       "#mavotest.cpu<9223372036854775807>"},
+      {"#mavotest.cpu<-18446744073709551615>", 1, "#mavotest.cpu<1>"},
+      {"#mavotest.cpu<-0xFFFFFFFFFFFFFFFF>", 1, "#mavotest.cpu<1>"},
+      {"#mavotest.cpu<-000000000000000000000001>", UINT64_MAX,
+       "#mavotest.cpu<18446744073709551615>"},
+      {"#mavotest.cpu<-0>", 0, "#mavotest.cpu<0>"},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.text);

@@ -305,13 +305,27 @@ TEST_F(TestOpsTest, ConstantBytecodeProperties) {
   Attribute value = CPUAttr::get(&context, 3);
   auto op = ConstantTestOp::create(builder, loc, CPUType::get(&context), value);
 
+  // Written as an optional attribute, so that an unset value (only
+  // unverified IR has one) is written too, instead of a null attribute that
+  // the writer cannot number.
   RecordingWriter writer;
   op.writeProperties(writer);
   ASSERT_EQ(writer.written.size(), 1u);
-  EXPECT_FALSE(writer.written[0].optional);
+  EXPECT_TRUE(writer.written[0].optional);
   EXPECT_EQ(writer.written[0].attr, value);
 
-  // Reading creates the properties in a state that has none yet.
+  OperationState unsetState(loc, ConstantTestOp::getOperationName());
+  unsetState.addTypes(CPUType::get(&context));
+  auto unset = cast<ConstantTestOp>(builder.create(unsetState));
+  RecordingWriter unsetWriter;
+  unset.writeProperties(unsetWriter);
+  ASSERT_EQ(unsetWriter.written.size(), 1u);
+  EXPECT_TRUE(unsetWriter.written[0].optional);
+  EXPECT_EQ(unsetWriter.written[0].attr, Attribute());
+
+  // A stream without a dialect version (written before the encoding had
+  // one) holds `value` as a plain attribute. Reading creates the properties
+  // in a state that has none yet.
   OperationState state(loc, ConstantTestOp::getOperationName());
   ASSERT_FALSE(state.getRawProperties());
   ReplayingReader reader(&context, {value});
@@ -335,6 +349,22 @@ TEST_F(TestOpsTest, ConstantFoldsToItsValueWhateverTheResultType) {
   OpFoldResult folded =
       op.fold(ConstantTestOp::FoldAdaptor(ArrayRef<Attribute>{}, op));
   EXPECT_EQ(dyn_cast<Attribute>(folded), five);
+}
+
+// Unverified IR may hold a constant without a value: it does not fold,
+// neither through its folder nor through the operation's fold hook.
+TEST_F(TestOpsTest, ConstantWithoutValueDoesNotFold) {
+  OperationState state(loc, ConstantTestOp::getOperationName());
+  state.addTypes(builder.getI32Type());
+  auto op = cast<ConstantTestOp>(builder.create(state));
+  EXPECT_TRUE(failed(verify(op)));
+  OpFoldResult folded =
+      op.fold(ConstantTestOp::FoldAdaptor(ArrayRef<Attribute>{}, op));
+  EXPECT_TRUE(folded.isNull());
+  SmallVector<OpFoldResult> results;
+  EXPECT_TRUE(failed(op->fold(ArrayRef<Attribute>{}, results)));
+  EXPECT_TRUE(results.empty());
+  messages.clear();
 }
 
 TEST_F(TestOpsTest, ConstantAdaptorVerifiesAtTheGivenLocation) {

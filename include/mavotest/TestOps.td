@@ -35,6 +35,8 @@ def MAVOTest_ConstantTestOp
   let results = (outs MAVOTest_AnyNonTokenType:$result);
   let assemblyFormat = "type($result) attr-dict";
   let hasFolder = 1;
+  // `value` is written so that an unset one survives (lib/ops/TestOps.cpp).
+  let useCustomPropertiesEncoding = 1;
 }
 
 def MAVOTest_GetHartIdOp : MAVOTest_Op<"get_hartid", [Pure]> {
@@ -70,7 +72,10 @@ def MAVOTest_ImplicitConstraintTestOp : MAVOTest_Op<"implicit_constraint_op", [
     ```
   }];
   let arguments = (ins UnitAttr:$implicitConstraint);
-  let assemblyFormat = "(`implicit_constraint` $implicitConstraint^)? attr-dict";
+  // `(implicit_constraint)? attr-dict`, parsed by hand so that a non-unit
+  // `implicitConstraint` in the dictionary is reported as the verifier
+  // words it, without the parser's "custom op" prefix.
+  let hasCustomAssemblyFormat = 1;
 }
 
 #endif // MAVOTEST_TEST_OPS_TD

@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "BytecodeVersion.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 
@@ -23,10 +24,8 @@ using vorlu::mavo::RegisterAttrInterface;
 
 namespace {
 
-/// Version 1 is the first encoding; a reader refuses versions newer than the
-/// one it writes.
-constexpr uint64_t kBytecodeVersion = 1;
-
+// A reader refuses versions newer than the one it writes (kBytecodeVersion,
+// BytecodeVersion.h).
 struct MAVOTestBytecodeVersion : DialectVersion {
   explicit MAVOTestBytecodeVersion(uint64_t version) : version(version) {}
   uint64_t version;
@@ -153,6 +152,15 @@ struct MAVOTestBytecodeInterface : BytecodeDialectInterface {
 };
 
 } // namespace
+
+uint64_t
+vorlu::mavotest::getBytecodeVersion(const DialectBytecodeReader &reader) {
+  FailureOr<const DialectVersion *> version =
+      reader.getDialectVersion<MAVOTestDialect>();
+  if (failed(version))
+    return 0;
+  return static_cast<const MAVOTestBytecodeVersion *>(*version)->version;
+}
 
 void MAVOTestDialect::registerBytecodeInterface() {
   addInterfaces<MAVOTestBytecodeInterface>();

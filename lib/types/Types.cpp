@@ -10,8 +10,8 @@
 using namespace mlir;
 using namespace vorlu::mavotest;
 
-// The id of `#mavotest.cpu<id>`: a decimal or `0x` hex literal, optionally
-// negative (taken as two's complement), that fits 64 bits.
+// The id of `#mavotest.cpu<id>`: a decimal or `0x` hex literal whose
+// magnitude fits 64 bits, optionally negative (taken as two's complement).
 static FailureOr<size_t> parseCPUId(AsmParser &parser) {
   SMLoc loc = parser.getCurrentLocation();
   APInt literal;
@@ -26,13 +26,15 @@ static FailureOr<size_t> parseCPUId(AsmParser &parser) {
   }
   if (failed(*parsed))
     return failure();
-  size_t id = literal.sextOrTrunc(64).getZExtValue();
-  if (APInt(literal.getBitWidth(), id, /*isSigned=*/false,
-            /*implicitTrunc=*/true) != literal) {
+  // The literal comes back wide enough that a negative one is the negation
+  // of its magnitude, however many digits were written: the magnitude must
+  // fit 64 bits, and a negative id is its 64-bit two's complement.
+  APInt magnitude = literal.isNegative() ? -literal : literal;
+  if (magnitude.getActiveBits() > 64) {
     parser.emitError(loc, "integer value too large");
     return failure();
   }
-  return id;
+  return size_t(literal.sextOrTrunc(64).getZExtValue());
 }
 
 #define GET_TYPEDEF_CLASSES

@@ -41,15 +41,16 @@ func.func private @f(!mavotest.) -> ()
 
 // -----
 
+// A negative id whose magnitude does not fit 64 bits, however it is written.
 // expected-error @below {{integer value too large}}
 // expected-error @below {{failed to parse CPUAttr parameter 'id' which is to be a `size_t`}}
-%0 = mavo.constant #mavotest.cpu<-18446744073709551615>
+%0 = mavo.constant #mavotest.cpu<-99999999999999999999>
 
 // -----
 
 // expected-error @below {{integer value too large}}
 // expected-error @below {{failed to parse CPUAttr parameter 'id' which is to be a `size_t`}}
-%0 = mavo.constant #mavotest.cpu<-9223372036854775809>
+%0 = mavo.constant #mavotest.cpu<-0x10000000000000000>
 
 // -----
 

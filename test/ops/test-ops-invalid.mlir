@@ -42,7 +42,7 @@
 // -----
 
 // The parser reports at the attribute dictionary, before the operation exists.
-// expected-error @below {{custom op 'mavotest.implicit_constraint_op' 'mavotest.implicit_constraint_op' op attribute 'implicitConstraint' failed to satisfy constraint: unit attribute}}
+// expected-error @below {{'mavotest.implicit_constraint_op' op attribute 'implicitConstraint' failed to satisfy constraint: unit attribute}}
 mavotest.implicit_constraint_op {implicitConstraint = 1 : i32}
 
 // -----
