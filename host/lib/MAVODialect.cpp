@@ -27,10 +27,16 @@ void MAVODialect::initialize() {
       >();
 }
 
-Operation *MAVODialect::materializeConstant(OpBuilder &builder, Attribute value,
-                                            Type type, Location loc) {
+Operation *vorlu::mavo::materializeHostConstant(OpBuilder &builder,
+                                                Attribute value, Type type,
+                                                Location loc) {
   auto typed = dyn_cast_if_present<TypedAttr>(value);
   if (!typed || typed.getType() != type)
     return nullptr;
   return ConstantOp::create(builder, loc, typed);
+}
+
+Operation *MAVODialect::materializeConstant(OpBuilder &builder, Attribute value,
+                                            Type type, Location loc) {
+  return materializeHostConstant(builder, value, type, loc);
 }

@@ -67,6 +67,22 @@ Type ImmediateAttr::getType() const {
 
 Type LabelAttr::getType() const { return LabelType::get(getContext()); }
 
+FailureOr<APInt> vorlu::mavo::parseIntegerLiteral(AsmParser &parser) {
+  SMLoc loc = parser.getCurrentLocation();
+  APInt literal;
+  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
+  // Every numeric literal comes back at least 4 bits wide; `true` and
+  // `false` come back 1 bit wide.
+  if (!parsed.has_value() ||
+      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
+    parser.emitError(loc, "expected integer value");
+    return failure();
+  }
+  if (failed(*parsed))
+    return failure();
+  return literal;
+}
+
 // `<` width `,` value `>`; the value may be negative (two's complement) or hex.
 Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
   unsigned width = 0;
@@ -81,19 +97,11 @@ Attribute ImmediateAttr::parse(AsmParser &parser, Type) {
   if (parser.parseComma())
     return {};
 
-  // MLIR also reads the keywords `true` and `false`, as 1-bit integers (so
-  // `true` would read as -1); every numeric literal comes back at least 4 bits
-  // wide, so the width tells them apart.
   SMLoc valueLoc = parser.getCurrentLocation();
-  APInt literal;
-  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
-  if (!parsed.has_value() ||
-      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
-    parser.emitError(valueLoc, "expected integer value");
+  FailureOr<APInt> parsed = parseIntegerLiteral(parser);
+  if (failed(parsed))
     return {};
-  }
-  if (failed(*parsed))
-    return {};
+  const APInt &literal = *parsed;
   // The literal comes back with a zero top bit unless it was negated, so it
   // can be read as signed throughout.
   bool fitsUnsigned = !literal.isNegative() && literal.getActiveBits() <= width;

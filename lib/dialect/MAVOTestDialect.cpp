@@ -32,8 +32,5 @@ void MAVOTestDialect::initialize() {
 Operation *MAVOTestDialect::materializeConstant(OpBuilder &builder,
                                                 Attribute value, Type type,
                                                 Location loc) {
-  auto typed = dyn_cast_if_present<TypedAttr>(value);
-  if (!typed || typed.getType() != type)
-    return nullptr;
-  return vorlu::mavo::ConstantOp::create(builder, loc, typed);
+  return vorlu::mavo::materializeHostConstant(builder, value, type, loc);
 }

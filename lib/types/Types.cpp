@@ -3,6 +3,8 @@
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 
+#include "mavo/MAVOTypes.h"
+
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
 #include "llvm/ADT/TypeSwitch.h"
@@ -14,18 +16,10 @@ using namespace vorlu::mavotest;
 // magnitude fits 64 bits, optionally negative (taken as two's complement).
 static FailureOr<size_t> parseCPUId(AsmParser &parser) {
   SMLoc loc = parser.getCurrentLocation();
-  APInt literal;
-  OptionalParseResult parsed = parser.parseOptionalInteger(literal);
-  // MLIR also reads the keywords `true` and `false`, as 1-bit integers that
-  // would sign-extend to 2^64-1 and 0; every numeric literal comes back at
-  // least 4 bits wide, so the width tells them apart.
-  if (!parsed.has_value() ||
-      (succeeded(*parsed) && literal.getBitWidth() == 1)) {
-    parser.emitError(loc, "expected integer value");
+  FailureOr<APInt> parsed = vorlu::mavo::parseIntegerLiteral(parser);
+  if (failed(parsed))
     return failure();
-  }
-  if (failed(*parsed))
-    return failure();
+  const APInt &literal = *parsed;
   // The literal comes back wide enough that a negative one is the negation
   // of its magnitude, however many digits were written: the magnitude must
   // fit 64 bits, and a negative id is its 64-bit two's complement.
