@@ -2,12 +2,12 @@
 //
 // The path a test-generation framework takes without any text in between: it
 // builds N instruction operations with their constants through the C++ API
-// (`Op::create` with `mavo.constant` operands), verifies the module, and
+// (each instruction's registered operation, with `mavo.constant` operands), verifies the module, and
 // emits both texts of every instruction through the static emitters, one
 // line each, into two buffered in-memory streams.
 //
-// The program is random but fixed by its seed: every encodable instruction
-// with equal chance, random registers, random immediates of each operand's
+// The program is random but fixed by its seed: every registered instruction
+// that has a machine word with equal chance, random registers, random immediates of each operand's
 // width. Drawing it is not timed; tearing the module down is not timed
 // either. The figures are medians of five repetitions. The counter
 // time_per_instruction (in seconds, which the console scales) is the time of
@@ -22,10 +22,12 @@
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/MachineInstruction.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/OperationSupport.h"
 #include "mlir/IR/OwningOpRef.h"
 #include "mlir/IR/Verifier.h"
 #include "llvm/ADT/SmallString.h"
@@ -50,6 +52,31 @@ namespace {
 
 constexpr unsigned kNumRegisters = 32;
 
+/// Every registered instruction with a machine word (all but
+/// load-address), in the registry's order, with its operand kinds.
+struct Row {
+  RegisteredOperationName name;
+  ArrayRef<OperandKind> kinds;
+};
+
+std::vector<Row> getRows(MLIRContext &context) {
+  std::vector<Row> rows;
+  for (RegisteredOperationName name : context.getRegisteredOperations()) {
+    const auto *facts = name.getInterface<MachineInstructionOpInterface>();
+    if (facts && facts->hasMachineWord())
+      rows.push_back({name, facts->getOperandKinds()});
+  }
+  return rows;
+}
+
+/// The width of the row's immediate or target operand; 0 when it has none.
+unsigned getImmediateWidth(const Row &row) {
+  for (OperandKind kind : row.kinds)
+    if (!kind.isRegister())
+      return kind.immediateWidth;
+  return 0;
+}
+
 /// One drawn instruction: which row of the table, its register numbers and
 /// its immediate (used only by rows that have one).
 struct DrawnInstruction {
@@ -58,94 +85,9 @@ struct DrawnInstruction {
   int64_t immediate;
 };
 
-/// What the builder of a row gets: the register constants and a way to make
-/// the immediate constant of the instruction.
-struct BuildContext {
-  OpBuilder &builder;
-  Location loc;
-  ArrayRef<Value> registers;
-  const DrawnInstruction &drawn;
-
-  Value reg(unsigned position) const {
-    return registers[drawn.registers[position]];
-  }
-  Value immediate(unsigned width) const {
-    auto value = ImmediateAttr::get(
-        builder.getContext(),
-        llvm::APInt(width, drawn.immediate, /*isSigned=*/true));
-    return ConstantOp::create(builder, loc, value);
-  }
-};
-
-using BuildFn = void (*)(const BuildContext &);
-
-// The operand shapes of the instructions, one builder each.
-template <typename Op> void threeRegisters(const BuildContext &c) {
-  Op::create(c.builder, c.loc, c.reg(0), c.reg(1), c.reg(2));
-}
-template <typename Op, unsigned Width>
-void twoRegistersAndImmediate(const BuildContext &c) {
-  Op::create(c.builder, c.loc, c.reg(0), c.reg(1), c.immediate(Width));
-}
-template <typename Op, unsigned Width>
-void registerAndImmediate(const BuildContext &c) {
-  Op::create(c.builder, c.loc, c.reg(0), c.immediate(Width));
-}
-template <typename Op> void noOperands(const BuildContext &c) {
-  Op::create(c.builder, c.loc);
-}
-
-struct Row {
-  BuildFn build;
-  unsigned immediateWidth; // 0: no immediate
-};
-
-// Every encodable instruction; load-address has no machine word.
-const Row kRows[] = {
-    {threeRegisters<ADD>, 0},
-    {threeRegisters<SUB>, 0},
-    {threeRegisters<SLL>, 0},
-    {threeRegisters<SLT>, 0},
-    {threeRegisters<SLTU>, 0},
-    {threeRegisters<XOR>, 0},
-    {threeRegisters<SRL>, 0},
-    {threeRegisters<SRA>, 0},
-    {threeRegisters<OR>, 0},
-    {threeRegisters<AND>, 0},
-    {twoRegistersAndImmediate<ADDI, 12>, 12},
-    {twoRegistersAndImmediate<SLTI, 12>, 12},
-    {twoRegistersAndImmediate<SLTIU, 12>, 12},
-    {twoRegistersAndImmediate<XORI, 12>, 12},
-    {twoRegistersAndImmediate<ORI, 12>, 12},
-    {twoRegistersAndImmediate<ANDI, 12>, 12},
-    {twoRegistersAndImmediate<SLLI, 5>, 5},
-    {twoRegistersAndImmediate<SRLI, 5>, 5},
-    {twoRegistersAndImmediate<SRAI, 5>, 5},
-    {twoRegistersAndImmediate<LBOp, 12>, 12},
-    {twoRegistersAndImmediate<LHOp, 12>, 12},
-    {twoRegistersAndImmediate<LWOp, 12>, 12},
-    {twoRegistersAndImmediate<LBUOp, 12>, 12},
-    {twoRegistersAndImmediate<LHUOp, 12>, 12},
-    {twoRegistersAndImmediate<JALROp, 12>, 12},
-    {twoRegistersAndImmediate<SB, 12>, 12},
-    {twoRegistersAndImmediate<SH, 12>, 12},
-    {twoRegistersAndImmediate<SW, 12>, 12},
-    {twoRegistersAndImmediate<BEQ, 13>, 13},
-    {twoRegistersAndImmediate<BNE, 13>, 13},
-    {twoRegistersAndImmediate<BLT, 13>, 13},
-    {twoRegistersAndImmediate<BGE, 13>, 13},
-    {twoRegistersAndImmediate<BLTU, 13>, 13},
-    {twoRegistersAndImmediate<BGEU, 13>, 13},
-    {registerAndImmediate<LUI, 32>, 32},
-    {registerAndImmediate<AUIPC, 32>, 32},
-    {registerAndImmediate<JAL, 21>, 21},
-    {noOperands<ECALLOp>, 0},
-    {noOperands<EBREAKOp>, 0},
-};
-
-std::vector<DrawnInstruction> drawProgram(size_t count) {
+std::vector<DrawnInstruction> drawProgram(ArrayRef<Row> rows, size_t count) {
   std::mt19937_64 rng(20240611);
-  std::uniform_int_distribution<unsigned> row(0, std::size(kRows) - 1);
+  std::uniform_int_distribution<unsigned> row(0, rows.size() - 1);
   std::uniform_int_distribution<unsigned> reg(0, kNumRegisters - 1);
   std::vector<DrawnInstruction> program(count);
   for (DrawnInstruction &drawn : program) {
@@ -153,9 +95,9 @@ std::vector<DrawnInstruction> drawProgram(size_t count) {
     for (uint8_t &r : drawn.registers)
       r = reg(rng);
     drawn.immediate = 0;
-    if (unsigned width = kRows[drawn.row].immediateWidth) {
-      // Any value of the width, read as signed; branch and jump offsets are
-      // even.
+    if (unsigned width = getImmediateWidth(rows[drawn.row])) {
+      // Any value of the width, read as signed; branch and jump offsets
+      // (the widths no other operand has) are even.
       std::uniform_int_distribution<int64_t> value(
           -(int64_t(1) << (width - 1)), (int64_t(1) << (width - 1)) - 1);
       drawn.immediate = value(rng);
@@ -166,7 +108,9 @@ std::vector<DrawnInstruction> drawProgram(size_t count) {
   return program;
 }
 
-OwningOpRef<ModuleOp> buildProgram(MLIRContext &context,
+/// Builds every drawn instruction through its registered operation, with
+/// `mavo.constant` operands: the registers made once, each immediate anew.
+OwningOpRef<ModuleOp> buildProgram(MLIRContext &context, ArrayRef<Row> rows,
                                    ArrayRef<DrawnInstruction> program) {
   Location loc = UnknownLoc::get(&context);
   OwningOpRef<ModuleOp> module = ModuleOp::create(loc);
@@ -177,8 +121,25 @@ OwningOpRef<ModuleOp> buildProgram(MLIRContext &context,
         builder, loc,
         cast<TypedAttr>(IntegerRegisterType::getRegisterAttrForClassIndex(
             &context, index))));
-  for (const DrawnInstruction &drawn : program)
-    kRows[drawn.row].build({builder, loc, registers, drawn});
+  SmallVector<Value, 3> operands;
+  for (const DrawnInstruction &drawn : program) {
+    const Row &row = rows[drawn.row];
+    operands.clear();
+    unsigned nextRegister = 0;
+    for (OperandKind kind : row.kinds) {
+      if (kind.isRegister()) {
+        operands.push_back(registers[drawn.registers[nextRegister++]]);
+        continue;
+      }
+      auto value = ImmediateAttr::get(
+          &context, llvm::APInt(kind.immediateWidth, drawn.immediate,
+                                /*isSigned=*/true));
+      operands.push_back(ConstantOp::create(builder, loc, value));
+    }
+    OperationState state(loc, row.name);
+    state.addOperands(operands);
+    builder.create(state);
+  }
   return module;
 }
 
@@ -205,13 +166,14 @@ void BM_InMemoryPath(benchmark::State &state) {
   size_t count = state.range(0);
   MLIRContext context;
   context.loadDialect<vorlu::mavo::MAVODialect, MAVOTestDialect>();
-  std::vector<DrawnInstruction> program = drawProgram(count);
+  std::vector<Row> rows = getRows(context);
+  std::vector<DrawnInstruction> program = drawProgram(rows, count);
 
   std::string binaryText, assemblyText;
   for (auto _ : state) {
     binaryText.clear();
     assemblyText.clear();
-    OwningOpRef<ModuleOp> module = buildProgram(context, program);
+    OwningOpRef<ModuleOp> module = buildProgram(context, rows, program);
     if (failed(verify(*module))) {
       state.SkipWithError("the built program does not verify");
       return;

@@ -14,6 +14,7 @@
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/MachineInstruction.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
@@ -21,6 +22,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/STLExtras.h"
+#include "llvm/Support/TypeName.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
@@ -385,22 +387,14 @@ TEST_F(InstructionEmissionTest, TargetOfAnotherKindEndsAfterSeparator) {
 // formed: a word in upper-case hex without leading zeros, only for an
 // instruction whose assembly text is written as well.
 TEST_F(InstructionEmissionTest, AnyAttributeListYieldsNothingOrWellFormedText) {
-  const Emitters instructions[] = {
-      emittersOf<ADD>(),    emittersOf<ADDI>(),   emittersOf<AND>(),
-      emittersOf<ANDI>(),   emittersOf<AUIPC>(),  emittersOf<BEQ>(),
-      emittersOf<BGE>(),    emittersOf<BGEU>(),   emittersOf<BLT>(),
-      emittersOf<BLTU>(),   emittersOf<BNE>(),    emittersOf<EBREAKOp>(),
-      emittersOf<ECALLOp>(), emittersOf<JAL>(),   emittersOf<JALROp>(),
-      emittersOf<LA>(),     emittersOf<LBOp>(),   emittersOf<LBUOp>(),
-      emittersOf<LHOp>(),   emittersOf<LHUOp>(),  emittersOf<LUI>(),
-      emittersOf<LWOp>(),   emittersOf<OR>(),     emittersOf<ORI>(),
-      emittersOf<SB>(),     emittersOf<SH>(),     emittersOf<SLL>(),
-      emittersOf<SLLI>(),   emittersOf<SLT>(),    emittersOf<SLTI>(),
-      emittersOf<SLTIU>(),  emittersOf<SLTU>(),   emittersOf<SRA>(),
-      emittersOf<SRAI>(),   emittersOf<SRL>(),    emittersOf<SRLI>(),
-      emittersOf<SUB>(),    emittersOf<SW>(),     emittersOf<XOR>(),
-      emittersOf<XORI>(),
-  };
+  // Every registered instruction, reached as the framework reaches it.
+  std::vector<Emitters> instructions;
+  for (RegisteredOperationName name : context.getRegisteredOperations())
+    if (auto *emitters = name.getInterface<vorlu::mavo::InstructionOpInterface>())
+      instructions.push_back({name.getStringRef(),
+                              emitters->printInstructionAssembly,
+                              emitters->printInstructionBinary});
+  ASSERT_FALSE(instructions.empty());
   const Attribute pool[] = {
       t6,          f0,          OutOfRangeRegisterAttr::get(&context),
       Attribute(), imm(5, -1),  imm(12, -1),
@@ -446,58 +440,6 @@ TEST_F(InstructionEmissionTest, AnyAttributeListYieldsNothingOrWellFormedText) {
 // Register roles
 //===----------------------------------------------------------------------===//
 
-// One instruction of every operation class, with constants of the operand
-// types; the roles look at positions only.
-constexpr StringLiteral kEveryInstruction = R"mlir(
-  %r = mavo.constant #mavotest.a0
-  %i5 = mavo.constant #mavo.imm<5, 1>
-  %i12 = mavo.constant #mavo.imm<12, 1>
-  %i13 = mavo.constant #mavo.imm<13, 8>
-  %i21 = mavo.constant #mavo.imm<21, 8>
-  %i32 = mavo.constant #mavo.imm<32, 8>
-  %l = mavo.constant #mavo.label<"l">
-  mavotest.add %r, %r, %r
-  mavotest.sub %r, %r, %r
-  mavotest.sll %r, %r, %r
-  mavotest.slt %r, %r, %r
-  mavotest.sltu %r, %r, %r
-  mavotest.xor %r, %r, %r
-  mavotest.srl %r, %r, %r
-  mavotest.sra %r, %r, %r
-  mavotest.or %r, %r, %r
-  mavotest.and %r, %r, %r
-  mavotest.addi %r, %r, %i12
-  mavotest.slti %r, %r, %i12
-  mavotest.sltiu %r, %r, %i12
-  mavotest.xori %r, %r, %i12
-  mavotest.ori %r, %r, %i12
-  mavotest.andi %r, %r, %i12
-  mavotest.slli %r, %r, %i5
-  mavotest.srli %r, %r, %i5
-  mavotest.srai %r, %r, %i5
-  mavotest.lb %r, %r, %i12
-  mavotest.lh %r, %r, %i12
-  mavotest.lw %r, %r, %i12
-  mavotest.lbu %r, %r, %i12
-  mavotest.lhu %r, %r, %i12
-  mavotest.jalr %r, %r, %i12
-  mavotest.sb %r, %r, %i12
-  mavotest.sh %r, %r, %i12
-  mavotest.sw %r, %r, %i12
-  mavotest.beq %r, %r, %i13 : !mavo.imm<13>
-  mavotest.bne %r, %r, %l : !mavo.label
-  mavotest.blt %r, %r, %i13 : !mavo.imm<13>
-  mavotest.bge %r, %r, %i13 : !mavo.imm<13>
-  mavotest.bltu %r, %r, %i13 : !mavo.imm<13>
-  mavotest.bgeu %r, %r, %i13 : !mavo.imm<13>
-  mavotest.lui %r, %i32 : !mavo.imm<32>
-  mavotest.auipc %r, %l : !mavo.label
-  mavotest.jal %r, %i21 : !mavo.imm<21>
-  mavotest.la %r, %l : !mavo.label
-  mavotest.ecall
-  mavotest.ebreak
-)mlir";
-
 struct RoleCase {
   StringRef opName;
   std::set<uint32_t> sources;
@@ -530,9 +472,26 @@ TEST_F(InstructionEmissionTest, RegisterRolesByPosition) {
       {"mavotest.ecall", none, none},  {"mavotest.ebreak", none, none},
   };
 
-  OwningOpRef<ModuleOp> module =
-      parseSourceString<ModuleOp>(kEveryInstruction, &context);
-  ASSERT_TRUE(module);
+  // One operation of every registered instruction, with constants of its
+  // operand kinds; the roles look at positions only.
+  OpBuilder builder(&context);
+  Location loc = builder.getUnknownLoc();
+  OwningOpRef<ModuleOp> module = ModuleOp::create(loc);
+  builder.setInsertionPointToEnd(module->getBody());
+  auto constant = [&](Attribute value) -> Value {
+    return vorlu::mavo::ConstantOp::create(builder, loc, cast<TypedAttr>(value));
+  };
+  for (RegisteredOperationName name : context.getRegisteredOperations()) {
+    auto *facts = name.getInterface<MachineInstructionOpInterface>();
+    if (!facts)
+      continue;
+    OperationState state(loc, name);
+    for (OperandKind kind : facts->getOperandKinds())
+      state.addOperands(constant(
+          kind.isRegister() ? a0 : imm(kind.immediateWidth, 0)));
+    builder.create(state);
+  }
+  ASSERT_TRUE(succeeded(verify(*module)));
 
   // Positions of every operand, past the last one, and the far end of the
   // unsigned range (where `index - 1` arithmetic would wrap).
@@ -636,70 +595,59 @@ TEST_F(InstructionEmissionTest, CreateBuildsVerifiedInstructions) {
 // Registration
 //===----------------------------------------------------------------------===//
 
-template <typename... OpTys> std::vector<StringRef> operationListNames() {
-  return {OpTys::getOperationName()...};
-}
-
-// The instruction classes in ASCII order of their class names, the order in
-// which the dialect registers them.
-const char *const kInstructionsInClassOrder[] = {
-    "mavotest.add",   "mavotest.addi",  "mavotest.and",    "mavotest.andi",
-    "mavotest.auipc", "mavotest.beq",   "mavotest.bge",    "mavotest.bgeu",
-    "mavotest.blt",   "mavotest.bltu",  "mavotest.bne",    "mavotest.ebreak",
-    "mavotest.ecall", "mavotest.jal",   "mavotest.jalr",   "mavotest.la",
-    "mavotest.lb",    "mavotest.lbu",   "mavotest.lh",     "mavotest.lhu",
-    "mavotest.lui",   "mavotest.lw",    "mavotest.or",     "mavotest.ori",
-    "mavotest.sb",    "mavotest.sh",    "mavotest.sll",    "mavotest.slli",
-    "mavotest.slt",   "mavotest.slti",  "mavotest.sltiu",  "mavotest.sltu",
-    "mavotest.sra",   "mavotest.srai",  "mavotest.srl",    "mavotest.srli",
-    "mavotest.sub",   "mavotest.sw",    "mavotest.xor",    "mavotest.xori",
+/// The operation classes the dialect hands to its registration, in its
+/// order: each class's unqualified name and its operation name.
+struct ListedOperation {
+  StringRef className;
+  StringRef opName;
 };
 
-TEST_F(InstructionEmissionTest, InstructionsRegisterInClassNameOrder) {
-  // The list the dialect hands to addOperations, in its order.
-  std::vector<StringRef> registrationList = operationListNames<
-#define GET_OP_LIST
-#include "mavotest/MAVOTestOps.cpp.inc"
-      >();
-
-  std::vector<StringRef> instructions;
-  for (StringRef name : registrationList) {
-    std::optional<RegisteredOperationName> op =
-        RegisteredOperationName::lookup(name, &context);
-    ASSERT_TRUE(op) << name.str();
-    if (op->hasInterface<vorlu::mavo::InstructionOpInterface>()) {
-      EXPECT_TRUE(op->hasTrait<vorlu::mavo::InstructionOpAdaptorTrait>())
-          << name.str();
-      instructions.push_back(name);
-    }
-  }
-  EXPECT_EQ(instructions,
-            std::vector<StringRef>(std::begin(kInstructionsInClassOrder),
-                                   std::end(kInstructionsInClassOrder)));
+template <typename... OpTys> std::vector<ListedOperation> operationList() {
+  return {{llvm::getTypeName<OpTys>().rsplit("::").second,
+           OpTys::getOperationName()}...};
 }
 
-TEST_F(InstructionEmissionTest, AllOperationsRegisterInClassNameOrder) {
-  // The test operations sit among the instructions by their class names:
-  // ConstantTestOp after BNE, GetHartIdOp and ImplicitConstraintTestOp after
-  // ECALLOp.
-  std::vector<StringRef> expected(std::begin(kInstructionsInClassOrder),
-                                  std::end(kInstructionsInClassOrder));
-  auto insertAfter = [&](StringRef anchor, std::vector<StringRef> names) {
-    auto it = std::find(expected.begin(), expected.end(), anchor);
-    ASSERT_NE(it, expected.end());
-    expected.insert(it + 1, names.begin(), names.end());
-  };
-  insertAfter("mavotest.bne", {"mavotest.constant_test"});
-  insertAfter("mavotest.ecall",
-              {"mavotest.get_hartid", "mavotest.implicit_constraint_op"});
-  ASSERT_EQ(expected.size(), 43u);
-
-  std::vector<StringRef> registrationList = operationListNames<
+std::vector<ListedOperation> registrationList() {
+  return operationList<
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"
       >();
-  EXPECT_EQ(registrationList, expected);
-  for (StringRef name : expected)
-    EXPECT_TRUE(RegisteredOperationName::lookup(name, &context)) << name.str();
+}
+
+// Every operation registers in ASCII order of its class name, test
+// operations among the instructions (ConstantTestOp after BNE, GetHartIdOp
+// and ImplicitConstraintTestOp after ECALLOp).
+TEST_F(InstructionEmissionTest, OperationsRegisterInClassNameOrder) {
+  std::vector<ListedOperation> listed = registrationList();
+  EXPECT_TRUE(llvm::is_sorted(listed, [](const ListedOperation &a,
+                                         const ListedOperation &b) {
+    return a.className < b.className;
+  }));
+  EXPECT_EQ(listed.front().className, "ADD");
+
+  // The list is the instructions and the three test operations, all
+  // registered; every instruction carries the adaptor trait.
+  const StringRef testOperations[] = {ConstantTestOp::getOperationName(),
+                                      GetHartIdOp::getOperationName(),
+                                      ImplicitConstraintTestOp::getOperationName()};
+  size_t instructions = 0;
+  for (const ListedOperation &op : listed) {
+    std::optional<RegisteredOperationName> name =
+        RegisteredOperationName::lookup(op.opName, &context);
+    ASSERT_TRUE(name) << op.opName.str();
+    if (!name->hasInterface<vorlu::mavo::InstructionOpInterface>()) {
+      EXPECT_TRUE(llvm::is_contained(testOperations, op.opName))
+          << op.opName.str();
+      continue;
+    }
+    EXPECT_TRUE(name->hasTrait<vorlu::mavo::InstructionOpAdaptorTrait>())
+        << op.opName.str();
+    EXPECT_TRUE(name->hasInterface<MachineInstructionOpInterface>())
+        << op.opName.str();
+    ++instructions;
+  }
+  EXPECT_EQ(listed.size(), instructions + std::size(testOperations));
+  EXPECT_EQ(context.getRegisteredOperationsByDialect("mavotest").size(),
+            listed.size());
 }
 } // namespace

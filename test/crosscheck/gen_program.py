@@ -20,6 +20,7 @@ generator that materialises constants where they are used writes.
 """
 
 import argparse
+import json
 import random
 import sys
 
@@ -58,6 +59,31 @@ INSTRUCTIONS = [
     ("jal", "jump"),
     ("ecall", "bare"), ("ebreak", "bare"),
 ]
+
+# The layout of an instruction of the table mavotest-instruction-table
+# prints, from its format and assembly syntax.
+FORMAT_LAYOUTS = {"R": "rrr", "IShift": "rri5", "S": "store", "B": "branch",
+                  "U": "upper", "J": "jump", "System": "bare"}
+
+
+def instructions_from_table(path):
+    """Every registered instruction with a machine word, in the table's
+    order, as rows like INSTRUCTIONS."""
+    rows = []
+    with open(path) as table:
+        for line in table:
+            if not line.strip():
+                continue
+            row = json.loads(line)
+            if not row["machineWord"]:
+                continue
+            if row["format"] == "I":
+                layout = "load" if row["offsetAndBase"] else "rri12"
+            else:
+                layout = FORMAT_LAYOUTS[row["format"]]
+            rows.append((row["mnemonic"], layout))
+    return rows
+
 
 # Chance that an immediate is drawn from the edges of its range instead of
 # uniformly.
@@ -207,16 +233,16 @@ class ProgramWriter:
 
 
 def generate(seed, count, functions=0, constant_per_use=False,
-             upper_only=False):
-    if count < len(INSTRUCTIONS):
+             upper_only=False, instructions=INSTRUCTIONS):
+    if count < len(instructions):
         raise ValueError("a program covering every instruction needs at "
-                         "least %d instructions" % len(INSTRUCTIONS))
+                         "least %d instructions" % len(instructions))
     rng = random.Random(seed)
     writer = ProgramWriter(rng, constant_per_use, upper_only)
     # Every instruction once, in random order, then random picks.
-    order = list(INSTRUCTIONS)
+    order = list(instructions)
     rng.shuffle(order)
-    order += [rng.choice(INSTRUCTIONS) for _ in range(count - len(order))]
+    order += [rng.choice(instructions) for _ in range(count - len(order))]
     for number, (mnemonic, layout) in enumerate(order):
         writer.add(mnemonic, layout)
         # Instructions are shared out evenly, the first functions taking one
@@ -245,12 +271,19 @@ def main(argv):
                         help="give lui and auipc values whose low 12 bits, "
                              "which the word does not hold, are zero (a "
                              "program without warnings)")
+    parser.add_argument("--table",
+                        help="draw the instructions from this table of the "
+                             "registered ones (mavotest-instruction-table) "
+                             "instead of the fixed list, which keeps the "
+                             "programs of a seed as the benchmarks had them")
     args = parser.parse_args(argv)
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
     try:
+        instructions = (instructions_from_table(args.table) if args.table
+                        else INSTRUCTIONS)
         writer = generate(args.seed, args.count, args.functions,
-                          args.constant_per_use, args.upper_only)
+                          args.constant_per_use, args.upper_only, instructions)
     except ValueError as error:
         parser.error(str(error))
     with open(args.mlir, "w") as out:
