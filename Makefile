@@ -53,7 +53,7 @@ check-exhaustive: build
 	$(BUILD)/bin/mavotest-decode-exhaustive $(JOBS)
 
 # The malformed-input tests with our tools under valgrind (not in CI: takes
-# about a minute on 8 cores), which sees inside libMLIR.so where the
+# about two minutes on 6 cores), which sees inside libMLIR.so where the
 # sanitizers cannot; fails on any valgrind error.
 check-valgrind: build
 	@scripts/install-deps.sh $(VALGRIND_DEPS)
