@@ -12,6 +12,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "mavo/MAVOBytecode.h"
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOTypes.h"
 
@@ -25,11 +26,6 @@ namespace {
 /// Version 1 is the first encoding; a reader refuses versions newer than the
 /// one it writes.
 constexpr uint64_t kBytecodeVersion = 1;
-
-struct MAVOBytecodeVersion : DialectVersion {
-  explicit MAVOBytecodeVersion(uint64_t version) : version(version) {}
-  uint64_t version;
-};
 
 // Kind codes: fixed once written; new kinds take new codes.
 enum AttributeKind : uint64_t { kImmediateAttr = 0, kLabelAttr = 1 };
@@ -138,25 +134,46 @@ struct MAVOBytecodeInterface : BytecodeDialectInterface {
   }
 
   void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kBytecodeVersion);
+    writeBytecodeEncodingVersion(writer, kBytecodeVersion);
   }
 
   std::unique_ptr<DialectVersion>
   readVersion(DialectBytecodeReader &reader) const override {
-    uint64_t version = 0;
-    if (failed(reader.readVarInt(version)))
-      return nullptr;
-    if (version < 1 || version > kBytecodeVersion) {
-      reader.emitError() << "mavo bytecode version " << version
-                         << " is not one this reader knows (1 to "
-                         << kBytecodeVersion << ")";
-      return nullptr;
-    }
-    return std::make_unique<MAVOBytecodeVersion>(version);
+    return readBytecodeEncodingVersion(reader, "mavo", kBytecodeVersion);
   }
 };
 
 } // namespace
+
+void vorlu::mavo::writeBytecodeEncodingVersion(DialectBytecodeWriter &writer,
+                                               uint64_t version) {
+  writer.writeVarInt(version);
+}
+
+std::unique_ptr<DialectVersion>
+vorlu::mavo::readBytecodeEncodingVersion(DialectBytecodeReader &reader,
+                                         StringRef dialect, uint64_t newest) {
+  uint64_t version = 0;
+  if (failed(reader.readVarInt(version)))
+    return nullptr;
+  if (version < 1 || version > newest) {
+    reader.emitError() << dialect << " bytecode version " << version
+                       << " is not one this reader knows (1 to " << newest
+                       << ")";
+    return nullptr;
+  }
+  return std::make_unique<BytecodeEncodingVersion>(version);
+}
+
+uint64_t
+vorlu::mavo::getBytecodeEncodingVersion(const DialectBytecodeReader &reader,
+                                        StringRef dialect) {
+  FailureOr<const DialectVersion *> version =
+      reader.getDialectVersion(dialect);
+  if (failed(version))
+    return 0;
+  return static_cast<const BytecodeEncodingVersion *>(*version)->version;
+}
 
 void MAVODialect::registerBytecodeInterface() {
   addInterfaces<MAVOBytecodeInterface>();

@@ -13,6 +13,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "BytecodeVersion.h"
+#include "mavo/MAVOBytecode.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 
@@ -23,13 +24,6 @@ using namespace vorlu::mavotest;
 using vorlu::mavo::RegisterAttrInterface;
 
 namespace {
-
-// A reader refuses versions newer than the one it writes (kBytecodeVersion,
-// BytecodeVersion.h).
-struct MAVOTestBytecodeVersion : DialectVersion {
-  explicit MAVOTestBytecodeVersion(uint64_t version) : version(version) {}
-  uint64_t version;
-};
 
 // Kind codes: fixed once written; new kinds take new codes.
 enum AttributeKind : uint64_t {
@@ -132,22 +126,16 @@ struct MAVOTestBytecodeInterface : BytecodeDialectInterface {
     return success();
   }
 
+  // A reader refuses versions newer than the one it writes (kBytecodeVersion,
+  // BytecodeVersion.h).
   void writeVersion(DialectBytecodeWriter &writer) const override {
-    writer.writeVarInt(kBytecodeVersion);
+    vorlu::mavo::writeBytecodeEncodingVersion(writer, kBytecodeVersion);
   }
 
   std::unique_ptr<DialectVersion>
   readVersion(DialectBytecodeReader &reader) const override {
-    uint64_t version = 0;
-    if (failed(reader.readVarInt(version)))
-      return nullptr;
-    if (version < 1 || version > kBytecodeVersion) {
-      reader.emitError() << "mavotest bytecode version " << version
-                         << " is not one this reader knows (1 to "
-                         << kBytecodeVersion << ")";
-      return nullptr;
-    }
-    return std::make_unique<MAVOTestBytecodeVersion>(version);
+    return vorlu::mavo::readBytecodeEncodingVersion(
+        reader, MAVOTestDialect::getDialectNamespace(), kBytecodeVersion);
   }
 };
 
@@ -155,11 +143,8 @@ struct MAVOTestBytecodeInterface : BytecodeDialectInterface {
 
 uint64_t
 vorlu::mavotest::getBytecodeVersion(const DialectBytecodeReader &reader) {
-  FailureOr<const DialectVersion *> version =
-      reader.getDialectVersion<MAVOTestDialect>();
-  if (failed(version))
-    return 0;
-  return static_cast<const MAVOTestBytecodeVersion *>(*version)->version;
+  return vorlu::mavo::getBytecodeEncodingVersion(
+      reader, MAVOTestDialect::getDialectNamespace());
 }
 
 void MAVOTestDialect::registerBytecodeInterface() {
