@@ -85,6 +85,18 @@ def instructions_from_table(path):
     return rows
 
 
+def llvm_features_from_table(path, base):
+    """llvm-mc's -mattr for the instructions of the table: `base`, and the
+    feature of every extension beyond RV32I (Zba is +zba)."""
+    extensions = set()
+    with open(path) as table:
+        for line in table:
+            if line.strip():
+                extensions.add(json.loads(line)["extension"])
+    extensions.discard("RV32I")
+    return ",".join([base] + ["+" + e.lower() for e in sorted(extensions)])
+
+
 # Chance that an immediate is drawn from the edges of its range instead of
 # uniformly.
 EDGE_PROBABILITY = 0.25
@@ -276,7 +288,12 @@ def main(argv):
                              "registered ones (mavotest-instruction-table) "
                              "instead of the fixed list, which keeps the "
                              "programs of a seed as the benchmarks had them")
+    parser.add_argument("--llvm-mc-flags",
+                        help="with --table: write llvm-mc's -mattr for its "
+                             "instructions into this file (a response file)")
     args = parser.parse_args(argv)
+    if args.llvm_mc_flags and not args.table:
+        parser.error("--llvm-mc-flags needs --table")
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
     try:
@@ -290,6 +307,10 @@ def main(argv):
         out.write(writer.mlir_text(args.functions))
     with open(args.standard, "w") as out:
         out.write(writer.standard_text())
+    if args.llvm_mc_flags:
+        with open(args.llvm_mc_flags, "w") as out:
+            out.write("-mattr=%s\n" %
+                      llvm_features_from_table(args.table, "-c,-relax"))
     return 0
 
 

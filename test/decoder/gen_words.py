@@ -65,6 +65,9 @@ def main():
     parser.add_argument("--per-instruction", type=int, default=1000)
     parser.add_argument("--words", required=True)
     parser.add_argument("--llvm", required=True)
+    parser.add_argument("--llvm-mc-flags", required=True,
+                        help="where to write llvm-mc's -mattr for the table's "
+                             "extensions (a response file)")
     args = parser.parse_args()
 
     with open(args.table) as table:
@@ -85,6 +88,13 @@ def main():
                 word ^= 1 << rng.choice(fixed_bits)
             words.append(word)
     words.extend(boundary_words())
+
+    # The C extension off, and the feature of every extension beyond RV32I
+    # (Zba is +zba) on.
+    extensions = sorted({row["extension"] for row in rows} - {"RV32I"})
+    with open(args.llvm_mc_flags, "w") as flags:
+        flags.write("-mattr=%s\n" % ",".join(
+            ["-c"] + ["+" + e.lower() for e in extensions]))
 
     with open(args.words, "w") as hex_file, open(args.llvm, "w") as mc_file:
         for word in words:
