@@ -3,7 +3,7 @@
 
   layout_compare.py --translate build/bin/mavotest-translate \\
       [--baseline OLD/bin/mavotest-translate] [--count 1000000] \\
-      [--labels 100000] [--repetitions 5]
+      [--labels 100000] [--repetitions 5] [--results bench/RESULTS.md]
 
 Generates the benchmark program of bench/compare (gen_program.py, seed
 20240611) and its twin with --labels placed labels, to which its branches and
@@ -12,10 +12,13 @@ words). Then, alternating for --repetitions rounds, runs --emit-binary on
 both with --translate, and on the plain program with --baseline when given,
 each also on the program's bytecode (written by the mavotest-opt beside
 each mavotest-translate, whose bytecode encodings may differ), and prints
-the medians and the ratios: labelled / plain, and plain / baseline.
+the medians and the ratios: labelled / plain, and plain / baseline. With
+--results, also writes them into that file between its layout markers
+(appended when it has none), keeping the rest.
 """
 
 import argparse
+import datetime
 import os
 import statistics
 import subprocess
@@ -34,6 +37,39 @@ def run(argv):
     return time.perf_counter() - start
 
 
+BEGIN = "<!-- BEGIN LAYOUT (written by bench/layout_compare.py) -->"
+END = "<!-- END LAYOUT -->"
+
+
+def write_results(args, table):
+    load = " ".join("%.2f" % x for x in os.getloadavg())
+    section = [
+        BEGIN,
+        "## Labels and layout",
+        "",
+        "Measured by `bench/layout_compare.py` on %s (UTC); load average at "
+        "end %s. Medians of %d alternating rounds, whole-process wall times. "
+        "`plain` is the program of bench/compare (gen_program.py, seed "
+        "20240611); `labelled` is its twin from bench/add_labels.py with %d "
+        "placed labels that its branches and jal name instead of their "
+        "offsets (the same words); `baseline` is %s." %
+        (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), load,
+         args.repetitions, args.labels,
+         "`%s`" % args.baseline if args.baseline else "not measured"),
+        "",
+    ] + table + [END]
+    with open(args.results) as f:
+        text = f.read()
+    if BEGIN in text and END in text:
+        start = text.index(BEGIN)
+        stop = text.index(END) + len(END)
+        text = text[:start] + "\n".join(section) + text[stop:]
+    else:
+        text = text.rstrip("\n") + "\n\n" + "\n".join(section) + "\n"
+    with open(args.results, "w") as f:
+        f.write(text)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--translate", required=True)
@@ -41,6 +77,7 @@ def main(argv):
     parser.add_argument("--count", type=int, default=1000000)
     parser.add_argument("--labels", type=int, default=100000)
     parser.add_argument("--repetitions", type=int, default=5)
+    parser.add_argument("--results")
     args = parser.parse_args(argv)
 
     with tempfile.TemporaryDirectory() as work:
@@ -102,23 +139,29 @@ def main(argv):
                 times[name].append(run(command + ["-o", os.devnull]))
 
     medians = {name: statistics.median(t) for name, t in times.items()}
-    print("| run (--emit-binary, %d instructions) | median s | min s | max s |"
-          % args.count)
-    print("|---|---:|---:|---:|")
+    lines = ["| run (--emit-binary, %d instructions) | median s | min s | max s |"
+             % args.count, "|---|---:|---:|---:|"]
     for name, _ in runs:
-        print("| %s | %.3f | %.3f | %.3f |" % (name, medians[name],
-                                             min(times[name]),
-                                             max(times[name])))
-    print()
+        lines.append("| %s | %.3f | %.3f | %.3f |" %
+                     (name, medians[name], min(times[name]), max(times[name])))
+    lines += ["", "| target | figure | limit | verdict |", "|---|---:|---:|---|"]
+
+    def target(what, figure, limit):
+        lines.append("| %s | %.2fx | %.2fx | %s |" %
+                     (what, figure, limit,
+                      "met" if figure <= limit else "MISSED"))
+
     for form in ("", " bytecode"):
-        print("labelled%s (%d labels) / plain%s: %.2fx (limit 1.20x)" %
-              (form, args.labels, form,
-               medians["labelled" + form] / medians["plain" + form]))
+        target("labelled%s (%d labels) / plain%s" % (form, args.labels, form),
+               medians["labelled" + form] / medians["plain" + form], 1.2)
     if args.baseline:
         for form in ("", " bytecode"):
-            print("plain%s / baseline plain%s: %.2fx (limit 1.10x)" %
-                  (form, form,
-                   medians["plain" + form] / medians["baseline plain" + form]))
+            target("plain%s / baseline plain%s" % (form, form),
+                   medians["plain" + form] / medians["baseline plain" + form],
+                   1.1)
+    print("\n".join(lines))
+    if args.results:
+        write_results(args, lines)
     return 0
 
 
