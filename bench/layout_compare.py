@@ -20,6 +20,7 @@ the medians and the ratios: labelled / plain, and plain / baseline. With
 import argparse
 import datetime
 import os
+import resource
 import statistics
 import subprocess
 import sys
@@ -30,32 +31,41 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 
+def cpu_seconds():
+    usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return usage.ru_utime + usage.ru_stime
+
+
 def run(argv):
-    start = time.perf_counter()
+    """Wall and CPU (user + system) seconds of one run."""
+    start, cpu = time.perf_counter(), cpu_seconds()
     subprocess.run(argv, check=True, stdout=subprocess.DEVNULL,
                    stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
-
-
-BEGIN = "<!-- BEGIN LAYOUT (written by bench/layout_compare.py) -->"
-END = "<!-- END LAYOUT -->"
+    return time.perf_counter() - start, cpu_seconds() - cpu
 
 
 def write_results(args, table):
+    variant = args.generator_args.strip()
+    BEGIN = "<!-- BEGIN LAYOUT%s (written by bench/layout_compare.py) -->" % (
+        " " + variant if variant else "")
+    END = "<!-- END LAYOUT%s -->" % (" " + variant if variant else "")
     load = " ".join("%.2f" % x for x in os.getloadavg())
     section = [
         BEGIN,
-        "## Labels and layout",
+        "## Labels and layout" + (" (gen_program.py %s)" % variant
+                                  if variant else ""),
         "",
         "Measured by `bench/layout_compare.py` on %s (UTC); load average at "
-        "end %s. Medians of %d alternating rounds, whole-process wall times. "
+        "end %s. Medians of %d alternating rounds, whole-process wall and CPU "
+        "(user + system) times. "
         "`plain` is the program of bench/compare (gen_program.py, seed "
         "20240611); `labelled` is its twin from bench/add_labels.py with %d "
         "placed labels that its branches and jal name instead of their "
-        "offsets (the same words); `baseline` is %s." %
+        "offsets (the same words); `baseline` is %s. Our runs with `%s`." %
         (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), load,
          args.repetitions, args.labels,
-         "`%s`" % args.baseline if args.baseline else "not measured"),
+         "`%s`" % args.baseline if args.baseline else "not measured",
+         args.translate_args or "no extra options"),
         "",
     ] + table + [END]
     with open(args.results) as f:
@@ -78,6 +88,13 @@ def main(argv):
     parser.add_argument("--labels", type=int, default=100000)
     parser.add_argument("--repetitions", type=int, default=5)
     parser.add_argument("--results")
+    parser.add_argument("--generator-args", default="",
+                        help="extra options of gen_program.py, such as "
+                        "--upper-only for a program without warnings")
+    parser.add_argument("--translate-args", default="",
+                        help="extra options of --translate, such as "
+                        "--threads=1 for a comparison with a one-thread "
+                        "baseline")
     args = parser.parse_args(argv)
 
     with tempfile.TemporaryDirectory() as work:
@@ -87,7 +104,8 @@ def main(argv):
                         os.path.join(ROOT, "test/crosscheck/gen_program.py"),
                         "--seed", "20240611", "--count", str(args.count),
                         "--mlir", plain, "--standard",
-                        os.path.join(work, "plain.s")], check=True)
+                        os.path.join(work, "plain.s")] +
+                       args.generator_args.split(), check=True)
         subprocess.run([sys.executable, os.path.join(HERE, "add_labels.py"),
                         "--labels", str(args.labels), plain, labelled],
                        check=True)
@@ -116,14 +134,15 @@ def main(argv):
                            check=True)
             return out
 
-        runs = [("plain", [args.translate, "--emit-binary", plain]),
-                ("labelled", [args.translate, "--emit-binary", labelled]),
+        ours = [args.translate] + args.translate_args.split()
+        runs = [("plain", ours + ["--emit-binary", plain]),
+                ("labelled", ours + ["--emit-binary", labelled]),
                 ("plain bytecode",
-                 [args.translate, "--emit-binary",
+                 ours + ["--emit-binary",
                   bytecode(args.translate, plain, "plain")] +
                  reads_bytecode(args.translate)),
                 ("labelled bytecode",
-                 [args.translate, "--emit-binary",
+                 ours + ["--emit-binary",
                   bytecode(args.translate, labelled, "labelled")] +
                  reads_bytecode(args.translate))]
         if args.baseline:
@@ -134,17 +153,25 @@ def main(argv):
                           bytecode(args.baseline, plain, "baseline")] +
                          reads_bytecode(args.baseline)))
         times = {name: [] for name, _ in runs}
+        cpu = {name: [] for name, _ in runs}
         for _ in range(args.repetitions):
             for name, command in runs:
-                times[name].append(run(command + ["-o", os.devnull]))
+                wall, used = run(command + ["-o", os.devnull])
+                times[name].append(wall)
+                cpu[name].append(used)
 
-    medians = {name: statistics.median(t) for name, t in times.items()}
-    lines = ["| run (--emit-binary, %d instructions) | median s | min s | max s |"
-             % args.count, "|---|---:|---:|---:|"]
+    # Ratios are of CPU time, which a loaded machine disturbs less than the
+    # wall time.
+    medians = {name: statistics.median(t) for name, t in cpu.items()}
+    lines = ["| run (--emit-binary, %d instructions) | median wall s | min wall s "
+             "| median CPU s | min CPU s |" % args.count,
+             "|---|---:|---:|---:|---:|"]
     for name, _ in runs:
-        lines.append("| %s | %.3f | %.3f | %.3f |" %
-                     (name, medians[name], min(times[name]), max(times[name])))
-    lines += ["", "| target | figure | limit | verdict |", "|---|---:|---:|---|"]
+        lines.append("| %s | %.3f | %.3f | %.3f | %.3f |" %
+                     (name, statistics.median(times[name]), min(times[name]),
+                      medians[name], min(cpu[name])))
+    lines += ["", "| target (CPU time) | figure | limit | verdict |",
+              "|---|---:|---:|---|"]
 
     def target(what, figure, limit):
         lines.append("| %s | %.2fx | %.2fx | %s |" %
