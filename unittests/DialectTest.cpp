@@ -168,46 +168,6 @@ protected:
   MAVOTestDialect *dialect = nullptr;
 };
 
-// Failed parses return null and report exactly these messages, in order: the
-// dispatcher adds nothing to what the CPU parser says.
-TEST_F(DialectTest, ParseFailuresReportExactlyTheirMessages) {
-  struct Case {
-    const char *text;
-    Strings messages;
-  };
-  const std::string sizeT =
-      "failed to parse CPUAttr parameter 'id' which is to be a `size_t`";
-  const Case attributeCases[] = {
-      {"#mavotest.x1", {"unknown attribute `x1` in dialect `mavotest`"}},
-      {"#mavotest.ZERO", {"unknown attribute `ZERO` in dialect `mavotest`"}},
-      {"#mavotest.ireg", {"unknown attribute `ireg` in dialect `mavotest`"}},
-      {"#mavotest.cpu", {"expected '<'"}},
-      {"#mavotest.cpu<>", {"expected integer value", sizeT}},
-      {"#mavotest.cpu<18446744073709551616>",
-       {"integer value too large", sizeT}},
-      {"#mavotest.cpu<1 2>", {"expected '>'"}},
-  };
-  for (const Case &c : attributeCases) {
-    SCOPED_TRACE(c.text);
-    Attribute parsed;
-    EXPECT_EQ(diagnosticsOf([&] { parsed = parseAttribute(c.text, &context); }),
-              c.messages);
-    EXPECT_FALSE(parsed);
-  }
-
-  const Case typeCases[] = {
-      {"!mavotest.zero", {"unknown  type `zero` in dialect `mavotest`"}},
-      {"!mavotest.f0", {"unknown  type `f0` in dialect `mavotest`"}},
-  };
-  for (const Case &c : typeCases) {
-    SCOPED_TRACE(c.text);
-    Type parsed;
-    EXPECT_EQ(diagnosticsOf([&] { parsed = parseType(c.text, &context); }),
-              c.messages);
-    EXPECT_FALSE(parsed);
-  }
-}
-
 TEST_F(DialectTest, TypesParseToTheirSingletons) {
   EXPECT_EQ(parseType("!mavotest.cpu", &context), CPUType::get(&context));
   EXPECT_EQ(parseType("!mavotest.ireg", &context),

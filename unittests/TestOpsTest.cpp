@@ -1,8 +1,10 @@
 //===- TestOpsTest.cpp - constant, hart-id and implicit-constraint ops ----===//
 //
-// What only the C++ API reaches: the properties functions one by one, the
-// bytecode hooks, folders called directly, type inference and the
-// materialisation of an implicit constraint.
+// What only the C++ API reaches and is our own code: the registration
+// model's properties conversion, the bytecode hooks, folders called directly,
+// type inference and the materialisation of an implicit constraint. What ODS
+// generates unchanged (properties hashing, inherent-attribute plumbing,
+// accessors) is left to MLIR; the textual forms are tested under test/ops.
 //
 //===----------------------------------------------------------------------===//
 
@@ -224,82 +226,61 @@ TEST_F(TestOpsTest, RegisteredOperationsKeepTheirTraitsAndInterfaces) {
   EXPECT_EQ(messages, Strings{});
 }
 
+// Operations with properties convert through MLIR's functions, also when the
+// caller gives no error callback (the generic builders do not): a refused
+// attribute then fails without a word instead of calling the null callback.
+TEST_F(TestOpsTest, RegisteredNameConvertsPropertiesWithOrWithoutCallback) {
+  UnitAttr unit = builder.getUnitAttr();
+  Attribute one = builder.getI32IntegerAttr(1);
+  StringRef constant = ConstantTestOp::getOperationName();
+  StringRef implicit = ImplicitConstraintTestOp::getOperationName();
+  struct Case {
+    StringRef op;
+    Attribute attr;
+    Attribute stored;    // what the properties hold once converted
+    const char *message; // null when converted
+  };
+  Case cases[] = {
+      {constant, dict({named("value", one)}), one, nullptr},
+      {constant, one, {}, "expected DictionaryAttr to set properties"},
+      {implicit, dict({named("implicitConstraint", unit)}), unit, nullptr},
+      {implicit, unit, {}, "expected DictionaryAttr to set properties"},
+      {implicit, dict({named("implicitConstraint", one)}), {},
+       "Invalid attribute `implicitConstraint` in property conversion: 1 : "
+       "i32"},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.op.str());
+    OperationName name(c.op, &context);
+    std::optional<RegisteredOperationName> info = name.getRegisteredInfo();
+    ASSERT_TRUE(info);
+    for (bool withCallback : {true, false}) {
+      messages.clear();
+      ConstantTestOp::Properties constantProps;
+      ImplicitConstraintTestOp::Properties implicitProps;
+      OpaqueProperties props = c.op == constant ? OpaqueProperties(&constantProps)
+                                                : OpaqueProperties(&implicitProps);
+      LogicalResult converted =
+          withCallback ? info->setOpPropertiesFromAttribute(name, props, c.attr,
+                                                            errorAt(loc))
+                       : info->setOpPropertiesFromAttribute(name, props, c.attr,
+                                                            nullptr);
+      EXPECT_EQ(succeeded(converted), !c.message);
+      EXPECT_EQ(messages, c.message && withCallback ? Strings{c.message}
+                                                    : Strings{});
+      Attribute stored = c.op == constant
+                             ? constantProps.value
+                             : Attribute(implicitProps.implicitConstraint);
+      if (!c.message) {
+        EXPECT_EQ(stored, c.stored);
+      }
+    }
+  }
+}
+
 //===----------------------------------------------------------------------===//
 // ConstantTestOp
 //===----------------------------------------------------------------------===//
-
-TEST_F(TestOpsTest, ConstantSetPropertiesFromAttr) {
-  ConstantTestOp::Properties props;
-  Attribute value = builder.getStringAttr("any kind");
-
-  ASSERT_TRUE(succeeded(ConstantTestOp::setPropertiesFromAttr(
-      props, dict({named("value", value)}), errorAt(loc))));
-  EXPECT_EQ(props.value, value);
-
-  // Without a "value" entry the stored value stays.
-  ASSERT_TRUE(succeeded(ConstantTestOp::setPropertiesFromAttr(
-      props, dict({named("other", builder.getUnitAttr())}), errorAt(loc))));
-  EXPECT_EQ(props.value, value);
-
-  EXPECT_TRUE(failed(
-      ConstantTestOp::setPropertiesFromAttr(props, value, errorAt(loc))));
-  EXPECT_EQ(messages, Strings{"expected DictionaryAttr to set properties"});
-  EXPECT_EQ(props.value, value);
-  EXPECT_EQ(messages.size(), 1u);
-}
-
-TEST_F(TestOpsTest, ConstantPropertiesAsAttrAndHash) {
-  ConstantTestOp::Properties unset;
-  EXPECT_FALSE(ConstantTestOp::getPropertiesAsAttr(&context, unset));
-
-  ConstantTestOp::Properties five, alsoFive, six;
-  five.value = alsoFive.value = builder.getI32IntegerAttr(5);
-  six.value = builder.getI32IntegerAttr(6);
-  EXPECT_EQ(ConstantTestOp::getPropertiesAsAttr(&context, five),
-            dict({named("value", five.value)}));
-
-  EXPECT_EQ(ConstantTestOp::computePropertiesHash(five),
-            ConstantTestOp::computePropertiesHash(alsoFive));
-  EXPECT_NE(ConstantTestOp::computePropertiesHash(five),
-            ConstantTestOp::computePropertiesHash(six));
-  EXPECT_NE(ConstantTestOp::computePropertiesHash(five),
-            ConstantTestOp::computePropertiesHash(unset));
-}
-
-TEST_F(TestOpsTest, ConstantInherentAttr) {
-  ConstantTestOp::Properties props;
-  // Reported as present even while unset.
-  std::optional<Attribute> unset =
-      ConstantTestOp::getInherentAttr(&context, props, "value");
-  ASSERT_TRUE(unset.has_value());
-  EXPECT_FALSE(*unset);
-
-  // Stored unchecked, whatever its kind; other names are ignored.
-  Attribute typeValue = TypeAttr::get(builder.getIndexType());
-  ConstantTestOp::setInherentAttr(props, "value", typeValue);
-  ConstantTestOp::setInherentAttr(props, "other", builder.getUnitAttr());
-  EXPECT_EQ(ConstantTestOp::getInherentAttr(&context, props, "value"),
-            std::optional<Attribute>(typeValue));
-  for (StringRef other : {"Value", "valu", "values", "other"})
-    EXPECT_EQ(ConstantTestOp::getInherentAttr(&context, props, other),
-              std::nullopt)
-        << other.str();
-
-  NamedAttrList list;
-  ConstantTestOp::populateInherentAttrs(&context, props, list);
-  EXPECT_EQ(list.getDictionary(&context), dict({named("value", typeValue)}));
-
-  ConstantTestOp::setInherentAttr(props, "value", Attribute());
-  NamedAttrList empty;
-  ConstantTestOp::populateInherentAttrs(&context, props, empty);
-  EXPECT_TRUE(empty.empty());
-
-  OperationName name(ConstantTestOp::getOperationName(), &context);
-  NamedAttrList anything{named("value", builder.getStringAttr("x"))};
-  EXPECT_TRUE(succeeded(
-      ConstantTestOp::verifyInherentAttrs(name, anything, errorAt(loc))));
-  EXPECT_EQ(messages, Strings{});
-}
 
 TEST_F(TestOpsTest, ConstantBytecodeProperties) {
   Attribute value = CPUAttr::get(&context, 3);
@@ -367,20 +348,6 @@ TEST_F(TestOpsTest, ConstantWithoutValueDoesNotFold) {
   messages.clear();
 }
 
-TEST_F(TestOpsTest, ConstantAdaptorVerifiesAtTheGivenLocation) {
-  ConstantTestOp::Properties props;
-  ConstantTestOpAdaptor unset(ValueRange{}, DictionaryAttr(), props);
-  EXPECT_TRUE(failed(unset.verify(loc)));
-  EXPECT_EQ(messages,
-            Strings{"'mavotest.constant_test' op requires attribute 'value'"});
-  EXPECT_EQ(messageLocations, std::vector<Location>{loc});
-
-  props.value = builder.getUnitAttr();
-  ConstantTestOpAdaptor set(ValueRange{}, DictionaryAttr(), props);
-  EXPECT_TRUE(succeeded(set.verify(loc)));
-  EXPECT_EQ(messages.size(), 1u);
-}
-
 // The generic builder moves the inherent attribute into the properties and
 // keeps the rest as discardable attributes.
 TEST_F(TestOpsTest, ConstantGenericBuilderConvertsAttributes) {
@@ -416,27 +383,6 @@ TEST_F(TestOpsTest, HartIdRegisteredNameRefusesProperties) {
         info->setOpPropertiesFromAttribute(name, &props, attr, nullptr)));
     EXPECT_EQ(messages.size(), 1u);
   }
-}
-
-TEST_F(TestOpsTest, HartIdStaticPropertiesFunctions) {
-  GetHartIdOp::Properties props;
-  EXPECT_TRUE(succeeded(GetHartIdOp::setPropertiesFromAttr(
-      props, dict({named("ignored", builder.getUnitAttr())}), errorAt(loc))));
-  EXPECT_EQ(messages, Strings{});
-  EXPECT_TRUE(failed(GetHartIdOp::setPropertiesFromAttr(
-      props, builder.getUnitAttr(), errorAt(loc))));
-  EXPECT_EQ(messages, Strings{"expected DictionaryAttr to set properties"});
-
-  EXPECT_FALSE(GetHartIdOp::getPropertiesAsAttr(&context, props));
-  EXPECT_EQ(GetHartIdOp::getInherentAttr(&context, props, "cpu"),
-            std::nullopt);
-  OperationName name(GetHartIdOp::getOperationName(), &context);
-  NamedAttrList anything{named("cpu", builder.getUnitAttr())};
-  EXPECT_TRUE(succeeded(
-      GetHartIdOp::verifyInherentAttrs(name, anything, errorAt(loc))));
-
-  auto op = GetHartIdOp::create(builder, loc, cpuConstant(0));
-  EXPECT_FALSE(op->getPropertiesAsAttribute());
 }
 
 TEST_F(TestOpsTest, HartIdInfersExactlyOneIndex) {
@@ -514,170 +460,9 @@ TEST_F(TestOpsTest, HartIdFoldsConstantCpusToTheSameBits) {
         op.fold(GetHartIdOp::FoldAdaptor(ArrayRef<Attribute>{notCpu}, op)));
 }
 
-TEST_F(TestOpsTest, HartIdBuilderAcceptsAnyResultTypeThatVerifyRefuses) {
-  auto op = GetHartIdOp::create(builder, loc, builder.getI32Type(),
-                                cpuConstant(0));
-  ASSERT_TRUE(op);
-  EXPECT_TRUE(failed(verify(op)));
-  EXPECT_EQ(messages, Strings{"'mavotest.get_hartid' op result #0 must be "
-                              "index, but got 'i32'"});
-}
-
 //===----------------------------------------------------------------------===//
 // ImplicitConstraintTestOp
 //===----------------------------------------------------------------------===//
-
-TEST_F(TestOpsTest, ImplicitSetPropertiesFromAttr) {
-  UnitAttr unit = builder.getUnitAttr();
-  Attribute one = builder.getI32IntegerAttr(1);
-  struct Case {
-    Attribute attr;
-    bool initiallySet;
-    bool succeeds;
-    bool finallySet;
-    const char *message;
-  };
-  Case cases[] = {
-      {builder.getStringAttr("flag"), true, false, true,
-       "expected DictionaryAttr to set properties"},
-      {dict({}), false, true, false, nullptr},
-      {dict({named("tag", one)}), true, true, true, nullptr},
-      {dict({named("implicitConstraint", unit)}), false, true, true, nullptr},
-      {dict({named("implicitConstraint", one)}), false, false, false,
-       "Invalid attribute `implicitConstraint` in property conversion: 1 : "
-       "i32"},
-  };
-  for (Case &c : cases) {
-    messages.clear();
-    ImplicitConstraintTestOp::Properties props;
-    if (c.initiallySet)
-      props.implicitConstraint = unit;
-    LogicalResult converted = ImplicitConstraintTestOp::setPropertiesFromAttr(
-        props, c.attr, errorAt(loc));
-    EXPECT_EQ(succeeded(converted), c.succeeds);
-    EXPECT_EQ(bool(props.implicitConstraint), c.finallySet);
-    EXPECT_EQ(messages, c.message ? Strings{c.message} : Strings{});
-  }
-}
-
-TEST_F(TestOpsTest, ImplicitPropertiesAsAttrAndHash) {
-  ImplicitConstraintTestOp::Properties clear, set, alsoSet;
-  set.implicitConstraint = alsoSet.implicitConstraint = builder.getUnitAttr();
-  EXPECT_FALSE(ImplicitConstraintTestOp::getPropertiesAsAttr(&context, clear));
-  EXPECT_EQ(ImplicitConstraintTestOp::getPropertiesAsAttr(&context, set),
-            dict({named("implicitConstraint", builder.getUnitAttr())}));
-  EXPECT_EQ(ImplicitConstraintTestOp::computePropertiesHash(set),
-            ImplicitConstraintTestOp::computePropertiesHash(alsoSet));
-  EXPECT_NE(ImplicitConstraintTestOp::computePropertiesHash(set),
-            ImplicitConstraintTestOp::computePropertiesHash(clear));
-}
-
-TEST_F(TestOpsTest, ImplicitInherentAttr) {
-  UnitAttr unit = builder.getUnitAttr();
-  ImplicitConstraintTestOp::Properties props;
-  std::optional<Attribute> clear = ImplicitConstraintTestOp::getInherentAttr(
-      &context, props, "implicitConstraint");
-  ASSERT_TRUE(clear.has_value());
-  EXPECT_FALSE(*clear);
-  EXPECT_EQ(ImplicitConstraintTestOp::getInherentAttr(&context, props,
-                                                      "implicit_constraint"),
-            std::nullopt);
-
-  // A unit attribute sets the flag; anything else, null included, clears it
-  // rather than failing. Other names change nothing.
-  struct Case {
-    StringRef name;
-    Attribute value;
-    bool initiallySet;
-    bool finallySet;
-  };
-  Case cases[] = {
-      {"implicitConstraint", unit, false, true},
-      {"implicitConstraint", builder.getI32IntegerAttr(1), true, false},
-      {"implicitConstraint", Attribute(), true, false},
-      {"implicit_constraint", unit, false, false},
-      {"other", Attribute(), true, true},
-  };
-  for (Case &c : cases) {
-    props.implicitConstraint = c.initiallySet ? unit : UnitAttr();
-    ImplicitConstraintTestOp::setInherentAttr(props, c.name, c.value);
-    EXPECT_EQ(bool(props.implicitConstraint), c.finallySet) << c.name.str();
-  }
-
-  props.implicitConstraint = unit;
-  NamedAttrList list;
-  ImplicitConstraintTestOp::populateInherentAttrs(&context, props, list);
-  EXPECT_EQ(list.getDictionary(&context),
-            dict({named("implicitConstraint", unit)}));
-  props.implicitConstraint = nullptr;
-  NamedAttrList empty;
-  ImplicitConstraintTestOp::populateInherentAttrs(&context, props, empty);
-  EXPECT_TRUE(empty.empty());
-}
-
-TEST_F(TestOpsTest, ImplicitVerifyInherentAttrsUsesTheCallersPrefix) {
-  OperationName name(ImplicitConstraintTestOp::getOperationName(), &context);
-  auto prefixed = [&] { return mlir::emitError(loc) << "prefix: "; };
-
-  NamedAttrList unit{named("implicitConstraint", builder.getUnitAttr())};
-  NamedAttrList absent{named("tag", builder.getI32IntegerAttr(1))};
-  EXPECT_TRUE(succeeded(
-      ImplicitConstraintTestOp::verifyInherentAttrs(name, unit, prefixed)));
-  EXPECT_TRUE(succeeded(
-      ImplicitConstraintTestOp::verifyInherentAttrs(name, absent, prefixed)));
-  EXPECT_EQ(messages, Strings{});
-
-  NamedAttrList nonUnit{named("implicitConstraint", builder.getI32IntegerAttr(1))};
-  EXPECT_TRUE(failed(
-      ImplicitConstraintTestOp::verifyInherentAttrs(name, nonUnit, prefixed)));
-  EXPECT_EQ(messages, Strings{"prefix: attribute 'implicitConstraint' failed "
-                              "to satisfy constraint: unit attribute"});
-}
-
-TEST_F(TestOpsTest, ImplicitReadProperties) {
-  UnitAttr unit = builder.getUnitAttr();
-  struct Case {
-    Attribute stored;
-    bool initiallySet;
-    bool succeeds;
-    bool finallySet;
-    const char *message;
-  };
-  Case cases[] = {
-      {Attribute(), false, true, false, nullptr},
-      {Attribute(), true, true, true, nullptr},
-      {unit, false, true, true, nullptr},
-      {builder.getI32IntegerAttr(1), true, false, false,
-       "expected mlir::UnitAttr, but got: 1 : i32"},
-  };
-  for (Case &c : cases) {
-    messages.clear();
-    OperationState state(loc, ImplicitConstraintTestOp::getOperationName());
-    if (c.initiallySet)
-      state.getOrAddProperties<ImplicitConstraintTestOp::Properties>()
-          .implicitConstraint = unit;
-    ReplayingReader reader(&context, {c.stored});
-    LogicalResult read = ImplicitConstraintTestOp::readProperties(reader, state);
-    EXPECT_EQ(succeeded(read), c.succeeds);
-    ASSERT_TRUE(state.getRawProperties());
-    EXPECT_EQ(bool(state.getOrAddProperties<ImplicitConstraintTestOp::Properties>()
-                       .implicitConstraint),
-              c.finallySet);
-    EXPECT_EQ(messages, c.message ? Strings{c.message} : Strings{});
-  }
-}
-
-TEST_F(TestOpsTest, ImplicitWriteProperties) {
-  for (bool flag : {true, false}) {
-    auto op = ImplicitConstraintTestOp::create(builder, loc, flag);
-    RecordingWriter writer;
-    op.writeProperties(writer);
-    ASSERT_EQ(writer.written.size(), 1u);
-    EXPECT_TRUE(writer.written[0].optional);
-    EXPECT_EQ(writer.written[0].attr,
-              flag ? Attribute(builder.getUnitAttr()) : Attribute());
-  }
-}
 
 TEST_F(TestOpsTest, ImplicitBuildersAndFlag) {
   auto fromTrue = ImplicitConstraintTestOp::create(builder, loc, true);

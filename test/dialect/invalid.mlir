@@ -42,6 +42,12 @@ func.func private @f(!mavotest.zero)
 
 // -----
 
+// A register of the float class is no type either.
+// expected-error @below {{unknown  type `f0` in dialect `mavotest`}}
+func.func private @f(!mavotest.f0)
+
+// -----
+
 // Type matching is case-sensitive as well.
 // expected-error @below {{unknown  type `CPU` in dialect `mavotest`}}
 func.func private @f(!mavotest.CPU)
