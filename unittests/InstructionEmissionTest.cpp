@@ -158,48 +158,18 @@ protected:
 // Worked examples
 //===----------------------------------------------------------------------===//
 
+// Encodings that users meet through mavotest-translate are checked by the
+// tables of test/translate (which also read every word back through
+// --import-binary); these are the cases those tables do not hold.
+
 TEST_F(InstructionEmissionTest, RegisterRegister) {
   check({
       {emittersOf<ADD>(), {ra, sp, gp}, "add ra, sp, gp", "3100B3"},
-      {emittersOf<ADD>(), {t6, t6, t6}, "add t6, t6, t6", "1FF8FB3"},
-      {emittersOf<ADD>(), {a0, a1, a2}, "add a0, a1, a2", "C58533"},
-      {emittersOf<SUB>(), {a0, a1, a2}, "sub a0, a1, a2", "40C58533"},
-      {emittersOf<SLL>(), {a0, a1, a2}, "sll a0, a1, a2", "C59533"},
-      {emittersOf<SLT>(), {a0, a1, a2}, "slt a0, a1, a2", "C5A533"},
-      {emittersOf<SLTU>(), {a0, a1, a2}, "sltu a0, a1, a2", "C5B533"},
-      {emittersOf<XOR>(), {a0, a1, a2}, "xor a0, a1, a2", "C5C533"},
-      {emittersOf<SRL>(), {a0, a1, a2}, "srl a0, a1, a2", "C5D533"},
-      {emittersOf<SRA>(), {a0, a1, a2}, "sra a0, a1, a2", "40C5D533"},
-      {emittersOf<OR>(), {a0, a1, a2}, "or a0, a1, a2", "C5E533"},
-      {emittersOf<AND>(), {a0, a1, a2}, "and a0, a1, a2", "C5F533"},
-      {emittersOf<ADD>(), {zero, zero, zero}, "add zero, zero, zero", "33"},
-      {emittersOf<SUB>(), {zero, zero, zero}, "sub zero, zero, zero", "40000033"},
-      {emittersOf<SLL>(), {zero, zero, zero}, "sll zero, zero, zero", "1033"},
-      {emittersOf<SLT>(), {zero, zero, zero}, "slt zero, zero, zero", "2033"},
-      {emittersOf<SLTU>(), {zero, zero, zero}, "sltu zero, zero, zero", "3033"},
-      {emittersOf<XOR>(), {zero, zero, zero}, "xor zero, zero, zero", "4033"},
-      {emittersOf<SRL>(), {zero, zero, zero}, "srl zero, zero, zero", "5033"},
-      {emittersOf<SRA>(), {zero, zero, zero}, "sra zero, zero, zero", "40005033"},
-      {emittersOf<OR>(), {zero, zero, zero}, "or zero, zero, zero", "6033"},
-      {emittersOf<AND>(), {zero, zero, zero}, "and zero, zero, zero", "7033"},
   });
 }
 
 TEST_F(InstructionEmissionTest, ImmediateAluAndShifts) {
   check({
-      {emittersOf<ADDI>(), {a0, a1, imm(12, 5)}, "addi a0, a1, 5", "558513"},
-      {emittersOf<ADDI>(), {a0, a1, imm(12, -1)}, "addi a0, a1, -1", "FFF58513"},
-      {emittersOf<ADDI>(), {a0, a1, imm(12, -2048)}, "addi a0, a1, -2048", "80058513"},
-      {emittersOf<SLTI>(), {a0, a1, imm(12, 2047)}, "slti a0, a1, 2047", "7FF5A513"},
-      {emittersOf<SLTIU>(), {a0, a1, imm(12, -1)}, "sltiu a0, a1, -1", "FFF5B513"},
-      {emittersOf<XORI>(), {a0, a1, imm(12, 5)}, "xori a0, a1, 5", "55C513"},
-      {emittersOf<ORI>(), {a0, a1, imm(12, 5)}, "ori a0, a1, 5", "55E513"},
-      {emittersOf<ANDI>(), {a0, a1, imm(12, -1)}, "andi a0, a1, -1", "FFF5F513"},
-      {emittersOf<SLLI>(), {a0, a1, imm(5, 3)}, "slli a0, a1, 3", "359513"},
-      {emittersOf<SRLI>(), {a0, a1, imm(5, 31)}, "srli a0, a1, 31", "1F5D513"},
-      {emittersOf<SRAI>(), {a0, a1, imm(5, 3)}, "srai a0, a1, 3", "4035D513"},
-      {emittersOf<SRAI>(), {a0, a1, imm(5, 31)}, "srai a0, a1, 31", "41F5D513"},
-      {emittersOf<ADDI>(), {zero, zero, imm(12, 0)}, "addi zero, zero, 0", "13"},
       // The 5-bit pattern 11111 is a shift amount, never -1.
       {emittersOf<SLLI>(), {a0, a1, imm(5, -1)}, "slli a0, a1, 31", "1F59513"},
       {emittersOf<SLTI>(), {a0, a1, imm(12, -1)}, "slti a0, a1, -1", "FFF5A513"},
@@ -208,52 +178,9 @@ TEST_F(InstructionEmissionTest, ImmediateAluAndShifts) {
   });
 }
 
-TEST_F(InstructionEmissionTest, LoadsAndJalr) {
-  check({
-      {emittersOf<LBOp>(), {a0, sp, imm(12, 16)}, "lb a0, 16(sp)", "1010503"},
-      {emittersOf<LHOp>(), {a0, sp, imm(12, 16)}, "lh a0, 16(sp)", "1011503"},
-      {emittersOf<LWOp>(), {a0, sp, imm(12, 16)}, "lw a0, 16(sp)", "1012503"},
-      {emittersOf<LBUOp>(), {a0, sp, imm(12, 16)}, "lbu a0, 16(sp)", "1014503"},
-      {emittersOf<LHUOp>(), {a0, sp, imm(12, 16)}, "lhu a0, 16(sp)", "1015503"},
-      {emittersOf<LWOp>(), {a0, sp, imm(12, -4)}, "lw a0, -4(sp)", "FFC12503"},
-      {emittersOf<LWOp>(), {a0, sp, imm(12, -2048)}, "lw a0, -2048(sp)", "80012503"},
-      {emittersOf<LWOp>(), {a0, sp, imm(12, 2047)}, "lw a0, 2047(sp)", "7FF12503"},
-      {emittersOf<LHUOp>(), {t6, a1, imm(12, -1)}, "lhu t6, -1(a1)", "FFF5DF83"},
-      {emittersOf<LBOp>(), {a0, a1, imm(12, 0)}, "lb a0, 0(a1)", "58503"},
-      {emittersOf<JALROp>(), {ra, a0, imm(12, 0)}, "jalr ra, 0(a0)", "500E7"},
-      {emittersOf<JALROp>(), {zero, ra, imm(12, 0)}, "jalr zero, 0(ra)", "8067"},
-      {emittersOf<JALROp>(), {ra, a0, imm(12, -4)}, "jalr ra, -4(a0)", "FFC500E7"},
-  });
-}
-
-// Operand 0 is the stored value, operand 1 the base.
-TEST_F(InstructionEmissionTest, Stores) {
-  check({
-      {emittersOf<SB>(), {a0, sp, imm(12, 8)}, "sb a0, 8(sp)", "A10423"},
-      {emittersOf<SH>(), {a0, sp, imm(12, 8)}, "sh a0, 8(sp)", "A11423"},
-      {emittersOf<SW>(), {a0, sp, imm(12, 8)}, "sw a0, 8(sp)", "A12423"},
-      {emittersOf<SB>(), {a0, sp, imm(12, -1)}, "sb a0, -1(sp)", "FEA10FA3"},
-      {emittersOf<SH>(), {a1, s0, imm(12, -20)}, "sh a1, -20(s0)", "FEB41623"},
-      {emittersOf<SW>(), {t6, a1, imm(12, 2047)}, "sw t6, 2047(a1)", "7FF5AFA3"},
-      {emittersOf<SW>(), {ra, sp, imm(12, -2048)}, "sw ra, -2048(sp)", "80112023"},
-      {emittersOf<SW>(), {zero, zero, imm(12, 0)}, "sw zero, 0(zero)", "2023"},
-  });
-}
-
 TEST_F(InstructionEmissionTest, Branches) {
   check({
-      {emittersOf<BEQ>(), {a0, a1, imm(13, 8)}, "beq a0, a1, 8", "B50463"},
-      {emittersOf<BNE>(), {a0, a1, imm(13, 8)}, "bne a0, a1, 8", "B51463"},
-      {emittersOf<BLT>(), {a0, a1, imm(13, 8)}, "blt a0, a1, 8", "B54463"},
-      {emittersOf<BGE>(), {a0, a1, imm(13, 8)}, "bge a0, a1, 8", "B55463"},
-      {emittersOf<BLTU>(), {a0, a1, imm(13, 8)}, "bltu a0, a1, 8", "B56463"},
-      {emittersOf<BGEU>(), {a0, a1, imm(13, 8)}, "bgeu a0, a1, 8", "B57463"},
-      {emittersOf<BEQ>(), {zero, zero, imm(13, 0)}, "beq zero, zero, 0", "63"},
-      {emittersOf<BNE>(), {zero, zero, imm(13, -4)}, "bne zero, zero, 8188", "FE001EE3"},
-      {emittersOf<BLT>(), {a0, a1, imm(13, -4096)}, "blt a0, a1, 4096", "80B54063"},
-      {emittersOf<BGEU>(), {t6, a0, imm(13, 4094)}, "bgeu t6, a0, 4094", "7EAFFFE3"},
-      // Bit 0 of the offset is not encoded, but the text keeps it.
-      {emittersOf<BEQ>(), {a0, a1, imm(13, 9)}, "beq a0, a1, 9", "B50463"},
+      // A negative offset is written as its 13-bit pattern.
       {emittersOf<BEQ>(), {a0, a1, imm(13, -2)}, "beq a0, a1, 8190", "FEB50FE3"},
       // A label has a name but no machine word.
       {emittersOf<BEQ>(), {a0, a1, label("loop")}, "beq a0, a1, loop", ""},
@@ -262,16 +189,8 @@ TEST_F(InstructionEmissionTest, Branches) {
 
 TEST_F(InstructionEmissionTest, UpperImmediateJumpAndLoadAddress) {
   check({
-      {emittersOf<LUI>(), {a0, imm(32, 0x12345000)}, "lui a0, 305418240", "12345537"},
-      {emittersOf<LUI>(), {a0, imm(32, 0x80000000)}, "lui a0, 2147483648", "80000537"},
-      {emittersOf<LUI>(), {a0, imm(32, 4095)}, "lui a0, 4095", "537"},
       {emittersOf<LUI>(), {a0, imm(32, 0)}, "lui a0, 0", "537"},
       {emittersOf<LUI>(), {a0, imm(32, -4)}, "lui a0, 4294967292", "FFFFF537"},
-      {emittersOf<AUIPC>(), {a0, imm(32, 4096)}, "auipc a0, 4096", "1517"},
-      {emittersOf<JAL>(), {ra, imm(21, 2048)}, "jal ra, 2048", "1000EF"},
-      {emittersOf<JAL>(), {ra, imm(21, 8)}, "jal ra, 8", "8000EF"},
-      {emittersOf<JAL>(), {zero, imm(21, -2)}, "jal zero, -2", "FFFFF06F"},
-      {emittersOf<JAL>(), {ra, imm(21, -1048576)}, "jal ra, -1048576", "800000EF"},
       {emittersOf<JAL>(), {ra, imm(21, 9)}, "jal ra, 9", "8000EF"},
       {emittersOf<JAL>(), {ra, imm(21, -1)}, "jal ra, -1", "FFFFF0EF"},
       {emittersOf<JAL>(), {ra, label("main")}, "jal ra, main", ""},
