@@ -264,48 +264,6 @@ TEST_F(DialectTest, CPUAttrsAreUniquedByTheirId) {
   }
 }
 
-TEST_F(DialectTest, CPUAttrTextFormsGiveTheId) {
-  struct Case {
-    const char *text;
-    uint64_t id;
-    const char *printed;
-  };
-  const Case cases[] = {
-      {"#mavotest.cpu<0>", 0, "#mavotest.cpu<0>"},
-      {"#mavotest.cpu<18446744073709551615>", UINT64_MAX,
-       "#mavotest.cpu<18446744073709551615>"},
-      {"#mavotest.cpu<0x10>", 16, "#mavotest.cpu<16>"},
-      {"#mavotest.cpu<0xFFFFFFFFFFFFFFFF>", UINT64_MAX,
-       "#mavotest.cpu<18446744073709551615>"},
-      {"#mavotest.cpu<-1>", UINT64_MAX, "#mavotest.cpu<18446744073709551615>"},
-      {"#mavotest.cpu<-1000000000000000>", UINT64_MAX - 999999999999999,
-       "#mavotest.cpu<18445744073709551616>"},
-      {"#mavotest.cpu< 7 >", 7, "#mavotest.cpu<7>"},
-      {"#mavotest.cpu<007>", 7, "#mavotest.cpu<7>"},
-      // A negative id whose magnitude fits 64 bits is its two's complement,
-      // however many digits it is written with.
-      {"#mavotest.cpu<-9223372036854775807>", 0x8000000000000001,
-       "#mavotest.cpu<9223372036854775809>"},
-      {"#mavotest.cpu<-9223372036854775809>", 0x7FFFFFFFFFFFFFFF,
-       "#mavotest.cpu<9223372036854775807>"},
-      {"#mavotest.cpu<-18446744073709551615>", 1, "#mavotest.cpu<1>"},
-      {"#mavotest.cpu<-0xFFFFFFFFFFFFFFFF>", 1, "#mavotest.cpu<1>"},
-      {"#mavotest.cpu<-000000000000000000000001>", UINT64_MAX,
-       "#mavotest.cpu<18446744073709551615>"},
-      {"#mavotest.cpu<-0>", 0, "#mavotest.cpu<0>"},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.text);
-    Attribute parsed = parseAttribute(c.text, &context);
-    ASSERT_TRUE(parsed);
-    EXPECT_EQ(parsed, CPUAttr::get(&context, c.id));
-    std::string printed;
-    llvm::raw_string_ostream os(printed);
-    parsed.print(os, /*elideType=*/true);
-    EXPECT_EQ(printed, c.printed);
-  }
-}
-
 TEST_F(DialectTest, CPUHandlesAreContextResources) {
   EXPECT_TRUE(isa<mavo::ContextResourceTypeInterface>(CPUType::get(&context)));
   EXPECT_TRUE(

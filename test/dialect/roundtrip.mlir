@@ -107,6 +107,32 @@ func.func @cpus() -> (!mavotest.cpu, !mavotest.cpu, !mavotest.cpu, !mavotest.cpu
       : !mavotest.cpu, !mavotest.cpu, !mavotest.cpu, !mavotest.cpu, !mavotest.cpu
 }
 
+// A negative id whose magnitude fits 64 bits is its 64-bit two's complement,
+// however many digits it is written with; leading zeros change nothing.
+// CHECK-LABEL: func.func @cpu_forms()
+// CHECK-NEXT: mavo.constant #mavotest.cpu<18446744073709551615>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<18445744073709551616>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<7>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<9223372036854775809>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<9223372036854775807>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<1>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<1>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<18446744073709551615>{{$}}
+// CHECK-NEXT: mavo.constant #mavotest.cpu<0>{{$}}
+// CHECK-NEXT: return{{$}}
+func.func @cpu_forms() {
+  %c0 = mavo.constant #mavotest.cpu<0xFFFFFFFFFFFFFFFF>
+  %c1 = mavo.constant #mavotest.cpu<-1000000000000000>
+  %c2 = mavo.constant #mavotest.cpu<007>
+  %c3 = mavo.constant #mavotest.cpu<-9223372036854775807>
+  %c4 = mavo.constant #mavotest.cpu<-9223372036854775809>
+  %c5 = mavo.constant #mavotest.cpu<-18446744073709551615>
+  %c6 = mavo.constant #mavotest.cpu<-0xFFFFFFFFFFFFFFFF>
+  %c7 = mavo.constant #mavotest.cpu<-000000000000000000000001>
+  %c8 = mavo.constant #mavotest.cpu<-0>
+  return
+}
+
 // In an attribute dictionary the attributes print with their types; the type
 // written after a register is not consulted, the register's class decides.
 // `s1` and `s10` stay distinct, and `cpu` works both as a type and as an
