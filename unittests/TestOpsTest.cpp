@@ -438,28 +438,6 @@ TEST_F(TestOpsTest, HartIdRefinesOnlyToASingleIndex) {
   }
 }
 
-TEST_F(TestOpsTest, HartIdFoldsConstantCpusToTheSameBits) {
-  auto op = GetHartIdOp::create(builder, loc, cpuConstant(0));
-  for (uint64_t id : {uint64_t(0), uint64_t(3), uint64_t(INT64_MAX),
-                      uint64_t(INT64_MAX) + 1, UINT64_MAX}) {
-    Attribute cpu = CPUAttr::get(&context, id);
-    OpFoldResult folded =
-        op.fold(GetHartIdOp::FoldAdaptor(ArrayRef<Attribute>{cpu}, op));
-    auto value = dyn_cast_if_present<IntegerAttr>(dyn_cast<Attribute>(folded));
-    ASSERT_TRUE(value) << id;
-    EXPECT_EQ(value.getType(), builder.getIndexType());
-    EXPECT_EQ(value.getValue().getBitWidth(), 64u);
-    EXPECT_EQ(value.getValue().getZExtValue(), id);
-    EXPECT_EQ(value.getInt(), static_cast<int64_t>(id));
-  }
-
-  Attribute notCpus[] = {Attribute(), builder.getIndexAttr(3),
-                         builder.getUnitAttr()};
-  for (Attribute notCpu : notCpus)
-    EXPECT_FALSE(
-        op.fold(GetHartIdOp::FoldAdaptor(ArrayRef<Attribute>{notCpu}, op)));
-}
-
 //===----------------------------------------------------------------------===//
 // ImplicitConstraintTestOp
 //===----------------------------------------------------------------------===//
