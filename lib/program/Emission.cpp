@@ -474,8 +474,16 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
+  return detail::emitParsedProgram(*sourceMgr, context, program, options,
+                                   names, output);
+}
+
+LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
+    const llvm::SourceMgr &sourceMgr, MLIRContext *context, Block &program,
+    const EmissionOptions &options, const SourceValueNames &names,
+    raw_ostream &output) {
   const llvm::MemoryBuffer &input =
-      *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+      *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
   if (!isBytecode(input.getMemBufferRef()))
     return emitProgram(context, program, options, names, output);
 

@@ -507,6 +507,7 @@ public:
     return success();
   }
 
+  Block &getProgram() { return program; }
   Block &getUnits() { return *units; }
   bool isLazy(Operation *op) { return reader.isMaterializable(op); }
 
@@ -603,9 +604,22 @@ std::optional<LogicalResult> translateBytecodeUnits(
     return failure();
   Block &units = program.getUnits();
 
-  UnitPipeline pipeline(context, output);
   SmallVector<Operation *> ops =
       llvm::to_vector(llvm::make_pointer_range(units));
+  // Without isolated units the whole program has been read by now, so
+  // nothing is saved by going op by op, and a label placed by one op and
+  // named by another would send the run back to the whole-program path,
+  // which reads it all again: it is verified and emitted whole here.
+  if (llvm::none_of(ops, [&](Operation *op) { return program.isLazy(op); })) {
+    for (Operation &top : program.getProgram())
+      if (failed(verify(&top)))
+        return failure();
+    return program::detail::emitParsedProgram(*sourceMgr, context,
+                                     program.getProgram(), options, names,
+                                     output);
+  }
+
+  UnitPipeline pipeline(context, output);
   if (pipeline.getThreads() > 1 && ops.size() > 1 &&
       llvm::all_of(ops, [&](Operation *op) { return program.isLazy(op); }))
     return translateLazyUnitsInParallel(sourceMgr, context, ops.size(),

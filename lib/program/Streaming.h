@@ -32,6 +32,16 @@ bool anyWithoutPlace(llvm::ArrayRef<mlir::Diagnostic> diagnostics);
 /// order, counted from 1.
 void locateByPosition(mlir::Block &program, llvm::StringRef inputName);
 
+/// Emits a parsed and verified program whole, as `emitProgram` does; a
+/// program read from bytecode without locations that fails is located by
+/// position and emitted again, so that its diagnostics have a place.
+mlir::LogicalResult emitParsedProgram(const llvm::SourceMgr &sourceMgr,
+                                      mlir::MLIRContext *context,
+                                      mlir::Block &program,
+                                      const EmissionOptions &options,
+                                      const SourceValueNames &names,
+                                      llvm::raw_ostream &output);
+
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);
 
