@@ -36,6 +36,7 @@
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/EndianStream.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -47,6 +48,7 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using vorlu::mavo::ImmediateAttr;
 using vorlu::mavo::InstructionOpInterface;
+using vorlu::mavotest::program::detail::UnitOutput;
 
 void vorlu::mavotest::program::registerProgramDialects(
     DialectRegistry &registry) {
@@ -120,6 +122,8 @@ void vorlu::mavotest::program::writeStandardAssembly(
     os << "%hi(" << name << ")";
     return;
   case LabelReference::None:
+  // Never written: resolved first.
+  case LabelReference::Pending:
     break;
   }
 
@@ -143,31 +147,133 @@ void vorlu::mavotest::program::writeStandardAssembly(
 
 namespace {
 
-/// Writes a program in one of the formats into a buffer.
+/// Writes a listing line's address: 8 columns of hexadecimal digits, filled
+/// with zeros for a label and with blanks for an instruction, as `objdump -d`
+/// writes them.
+void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
+  if (isLabel)
+    os << llvm::format_hex_no_prefix(address, 8);
+  else
+    os << llvm::format("%8x", address);
+}
+
+/// Writes listing lines laid out from address 0 as they read in a program
+/// where they start at `start`: every line begins with its address in 8
+/// columns, followed by " <" on a label's line and by ":" on an
+/// instruction's.
+void writeListingLinesAt(raw_ostream &os, StringRef lines, uint64_t start) {
+  while (!lines.empty()) {
+    auto [line, rest] = lines.split('\n');
+    uint64_t address = 0;
+    (void)line.take_front(8).ltrim(' ').getAsInteger(16, address);
+    writeListingAddress(os, start + address, line.substr(8, 1) != ":");
+    os << line.drop_front(8) << '\n';
+    lines = rest;
+  }
+}
+
+/// Writes a program in one of the formats into a buffer; or one unit of a
+/// program, with the instructions that wait for the whole program's labels
+/// left out.
 class ProgramEmitter {
 public:
   ProgramEmitter(MLIRContext *context, const EmissionOptions &options,
-                 const SourceValueNames &names, raw_ostream &text)
+                 const SourceValueNames &names, raw_ostream &text,
+                 UnitOutput *unit = nullptr)
       : context(context), options(options), names(names), operands(names),
-        text(text) {}
+        text(text), unit(unit) {}
 
   LogicalResult emit(Block &program) {
     if (options.format == OutputFormat::Assembly &&
         options.syntax == AssemblySyntax::Default)
       return emitDefaultAssembly(program);
     FailureOr<ProgramLayout> layout =
-        ProgramLayout::compute(context, program, options.layout, names);
+        unit ? ProgramLayout::computeUnit(context, program, options.layout,
+                                          names)
+             : ProgramLayout::compute(context, program, options.layout, names);
     if (failed(layout))
       return failure();
+    LogicalResult emitted = emitLaidOut(*layout);
+    if (unit) {
+      unit->size = layout->getEndAddress();
+      for (const PlacedLabel &label : layout->getLabels())
+        unit->labels.push_back({label.label, label.address, nullptr});
+    }
+    return emitted;
+  }
+
+  /// Writes the program's first lines, which depend on every label it
+  /// places.
+  void writeHeader(ArrayRef<PlacedLabel> labels) {
+    if (options.format != OutputFormat::Assembly)
+      return;
+    text << "\t.option norvc\n\t.option norelax\n\t.text\n\t.p2align 2\n";
+    for (const PlacedLabel &label : labels)
+      if (label.label.getName() == kEntryLabelName)
+        text << "\t.globl " << kEntryLabelName << "\n";
+    endFixedLines();
+  }
+
+  /// Writes the line of a placed label, if the format has one.
+  void writeLabel(const PlacedLabel &label) {
     switch (options.format) {
     case OutputFormat::Assembly:
-      return emitStandardAssembly(*layout);
-    case OutputFormat::Binary:
-      return emitBinary(*layout);
+      text << label.label.getName() << ':';
+      endLine(label.placement);
+      return;
     case OutputFormat::Listing:
-      return emitListing(*layout);
+      writeListingAddress(text, label.address, /*isLabel=*/true);
+      text << " <" << label.label.getName() << ">:";
+      endLine(label.placement);
+      return;
+    case OutputFormat::Binary:
     case OutputFormat::Object:
-      return emitObject(*layout);
+      return;
+    }
+  }
+
+  /// Writes the line of a laid-out instruction; for an object its word.
+  LogicalResult writeInstruction(const LaidOutInstruction &instruction) {
+    switch (options.format) {
+    case OutputFormat::Binary: {
+      // The emitters write straight into the output, one word per line.
+      uint64_t start = text.tell();
+      instruction.name.getInterface<InstructionOpInterface>()
+          ->printInstructionBinary(text, instruction.operands);
+      if (text.tell() == start)
+        return reportNoWord(instruction);
+      endLine(instruction.source);
+      return success();
+    }
+    case OutputFormat::Assembly:
+      // `%pcrel_lo(1b)` of the next instruction refers to this one.
+      if (instruction.reference == LabelReference::PcRelativeHigh &&
+          instruction.startsLoadAddress)
+        text << "1:";
+      text << '\t';
+      writeStandardAssembly(text, instruction);
+      endLine(instruction.source);
+      return success();
+    case OutputFormat::Listing: {
+      // What `objdump -d` shows: address, word and text per instruction.
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return reportNoWord(instruction);
+      writeListingAddress(text, instruction.address, /*isLabel=*/false);
+      text << ":\t" << llvm::format_hex_no_prefix(*word, 8) << '\t';
+      writeStandardAssembly(text, instruction, /*forListing=*/true);
+      endLine(instruction.source);
+      return success();
+    }
+    case OutputFormat::Object: {
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return reportNoWord(instruction);
+      char bytes[4];
+      llvm::support::endian::write32le(bytes, *word);
+      text.write(bytes, 4);
+      return success();
+    }
     }
     llvm_unreachable("unknown output format");
   }
@@ -186,6 +292,9 @@ private:
           if (vorlu::mavo::LabelAttr label = placements.place(op)) {
             text << label.getName() << ':';
             endLine(op);
+            // Other units must not place it again.
+            if (unit)
+              unit->labels.push_back({label, 0, nullptr});
             return;
           }
           emittedAll = false;
@@ -212,21 +321,11 @@ private:
     return success(emittedAll);
   }
 
-  /// Binary text: the emitters write straight into the output, one word
-  /// per line.
-  LogicalResult emitBinary(const ProgramLayout &layout) {
-    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
-      uint64_t start = text.tell();
-      instruction.name.getInterface<InstructionOpInterface>()
-          ->printInstructionBinary(text, instruction.operands);
-      if (text.tell() == start)
-        return reportNoWord(instruction);
-      endLine(instruction.source);
-    }
-    return success();
-  }
-
   LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
+    // Without its operation (written after its unit is gone) the whole
+    // program's run reports it.
+    if (!instruction.source)
+      return failure();
     return instruction.source->emitOpError()
            << "wrote no machine word for its operands";
   }
@@ -251,62 +350,42 @@ private:
     return success();
   }
 
-  /// A file that GNU as and llvm-mc assemble into the binary output's
-  /// words: no compressed instructions and no relaxation, so that every
-  /// instruction stays the one word written here.
-  LogicalResult emitStandardAssembly(const ProgramLayout &layout) {
-    text << "\t.option norvc\n\t.option norelax\n\t.text\n\t.p2align 2\n";
-    for (const PlacedLabel &label : layout.getLabels())
-      if (label.label.getName() == kEntryLabelName)
-        text << "\t.globl " << kEntryLabelName << "\n";
-    endFixedLines();
+  /// Standard assembly (a file that GNU as and llvm-mc assemble into the
+  /// binary output's words: no compressed instructions and no relaxation,
+  /// so that every instruction stays the one word written here), binary
+  /// text, a listing, or an object.
+  LogicalResult emitLaidOut(const ProgramLayout &layout) {
+    if (options.format == OutputFormat::Object && failed(checkSymbols(layout)))
+      return failure();
+    if (!unit)
+      writeHeader(layout.getLabels());
+    if (options.format == OutputFormat::Object && !unit)
+      return emitObject(layout);
     return walkInOrder(
-        layout,
-        [&](const PlacedLabel &label) {
-          text << label.label.getName() << ':';
-          endLine(label.placement);
-        },
+        layout, [&](const PlacedLabel &label) { writeLabel(label); },
         [&](const LaidOutInstruction &instruction) {
-          // `%pcrel_lo(1b)` of the next instruction refers to this one.
-          if (instruction.reference == LabelReference::PcRelativeHigh &&
-              isLoadAddressHalf(instruction))
-            text << "1:";
-          text << '\t';
-          writeStandardAssembly(text, instruction);
-          endLine(instruction.source);
-          return success();
+          if (instruction.reference == LabelReference::Pending)
+            return hold(instruction);
+          return writeInstruction(instruction);
         });
   }
 
-  static bool isLoadAddressHalf(const LaidOutInstruction &instruction) {
-    return instruction.source->getName() != instruction.name;
+  /// Leaves an instruction of a unit to the whole program's labels: what it
+  /// writes goes here, between what is written before and after it.
+  LogicalResult hold(const LaidOutInstruction &instruction) {
+    // Its label is written into its line once resolved.
+    if (holdsLineBreak(instruction.label.getName()))
+      return success(reportLineBreak(instruction.source,
+                                     instruction.label.getName()));
+    unit->holes.push_back(text.tell());
+    unit->pending.push_back(instruction);
+    unit->pending.back().source = nullptr;
+    return success();
   }
 
-  /// What `objdump -d` shows: address, word and text per instruction, and
-  /// each label on a line of its own.
-  LogicalResult emitListing(const ProgramLayout &layout) {
-    return walkInOrder(
-        layout,
-        [&](const PlacedLabel &label) {
-          text << llvm::format_hex_no_prefix(label.address, 8) << " <"
-               << label.label.getName() << ">:";
-          endLine(label.placement);
-        },
-        [&](const LaidOutInstruction &instruction) {
-          std::optional<uint32_t> word = getMachineWord(instruction);
-          if (!word)
-            return reportNoWord(instruction);
-          text << llvm::format("%8x:\t", instruction.address)
-               << llvm::format_hex_no_prefix(*word, 8) << '\t';
-          writeStandardAssembly(text, instruction, /*forListing=*/true);
-          endLine(instruction.source);
-          return success();
-        });
-  }
-
-  LogicalResult emitObject(const ProgramLayout &layout) {
-    // A symbol's name ends at its first NUL in the object's string table;
-    // line breaks are refused as in every other output.
+  /// A symbol's name ends at its first NUL in the object's string table;
+  /// line breaks are refused as in every other output.
+  LogicalResult checkSymbols(const ProgramLayout &layout) {
     bool namesFit = true;
     for (const PlacedLabel &label : layout.getLabels())
       if (holdsLineBreak(label.label.getName()))
@@ -315,9 +394,10 @@ private:
       if (instruction.label && holdsLineBreak(instruction.label.getName()))
         namesFit = reportLineBreak(instruction.source,
                                    instruction.label.getName());
-    if (!namesFit)
-      return failure();
+    return success(namesFit);
+  }
 
+  LogicalResult emitObject(const ProgramLayout &layout) {
     std::vector<uint32_t> words;
     words.reserve(layout.getInstructions().size());
     for (const LaidOutInstruction &instruction : layout.getInstructions()) {
@@ -326,9 +406,18 @@ private:
         return reportNoWord(instruction);
       words.push_back(*word);
     }
+    std::vector<ObjectSymbol> symbols;
+    std::vector<ObjectHighRelocation> relocations;
+    uint32_t start = layout.getStartAddress();
+    for (const PlacedLabel &label : layout.getLabels())
+      symbols.push_back({label.label.getName(), label.address - start});
+    for (const LaidOutInstruction &instruction : layout.getInstructions())
+      if (instruction.reference == LabelReference::AbsoluteHigh)
+        relocations.push_back(
+            {instruction.address - start, instruction.label.getName()});
     SmallVector<char, 0> object;
     std::string error;
-    if (failed(writeObjectFile(layout, words, object, error))) {
+    if (failed(writeObjectFile(words, symbols, relocations, object, error))) {
       Location location =
           layout.getInstructions().empty()
               ? Location(UnknownLoc::get(context))
@@ -348,10 +437,8 @@ public:
   LogicalResult checkLines(StringRef written) const {
     bool clean = true;
     Operation *reported = nullptr;
-    size_t start = 0;
     for (const WrittenLine &line : lines) {
-      StringRef content = written.slice(start, line.end - 1);
-      start = line.end;
+      StringRef content = written.slice(line.begin, line.end - 1);
       // Both halves of an `la` report once.
       if (line.op && line.op != reported && holdsLineBreak(content)) {
         clean = reportLineBreak(line.op, content);
@@ -363,13 +450,18 @@ public:
 
 private:
   /// Ends the line that `op` (an instruction or a label placement) wrote.
+  /// Lines written for the whole program's labels, after their units are
+  /// gone, have no operation and were checked before.
   void endLine(Operation *op) {
     text << '\n';
-    lines.push_back({text.tell(), op});
+    uint64_t end = text.tell();
+    if (op)
+      lines.push_back({lineStart, end, op});
+    lineStart = end;
   }
 
   /// Ends the lines of fixed text written since the last line.
-  void endFixedLines() { lines.push_back({text.tell(), nullptr}); }
+  void endFixedLines() { lineStart = text.tell(); }
 
   static bool holdsLineBreak(StringRef text) {
     return llvm::any_of(
@@ -388,9 +480,10 @@ private:
     return false;
   }
 
-  /// Where a line ends in the text (past its newline) and which operation
-  /// wrote it; null for the fixed text of a file header.
+  /// Where a line starts and ends in the text (past its newline) and which
+  /// operation wrote it.
   struct WrittenLine {
+    uint64_t begin;
     uint64_t end;
     Operation *op;
   };
@@ -400,14 +493,18 @@ private:
   const SourceValueNames &names;
   OperandReader operands;
   raw_ostream &text;
+  /// The unit being emitted, when the program is emitted unit by unit.
+  UnitOutput *unit;
   std::vector<WrittenLine> lines;
+  /// Where the line being written starts.
+  uint64_t lineStart = 0;
 };
 
-} // namespace
-
-LogicalResult vorlu::mavotest::program::emitProgram(
-    MLIRContext *context, Block &program, const EmissionOptions &options,
-    const SourceValueNames &names, raw_ostream &output) {
+/// Emits `program` whole into `output`, or as one unit into `unit`.
+LogicalResult emitProgramOrUnit(MLIRContext *context, Block &program,
+                                const EmissionOptions &options,
+                                const SourceValueNames &names,
+                                raw_ostream *output, UnitOutput *unit) {
   // Reported beside whatever emission finds, so one run shows every fault.
   bool holdsOnlyProgram = succeeded(verifyProgramContents(program));
   // One buffered stream for the whole program: the emitters' many small
@@ -415,7 +512,7 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   std::string text;
   llvm::raw_string_ostream textStream(text);
   textStream.SetBuffered();
-  ProgramEmitter emitter(context, options, names, textStream);
+  ProgramEmitter emitter(context, options, names, textStream, unit);
   LogicalResult emitted = emitter.emit(program);
   textStream.flush();
   // Every line is checked even when emission failed, so that each fault is
@@ -423,7 +520,150 @@ LogicalResult vorlu::mavotest::program::emitProgram(
   bool linesClean = succeeded(emitter.checkLines(text));
   if (!holdsOnlyProgram || failed(emitted) || !linesClean)
     return failure();
-  output << text;
+  if (unit)
+    unit->text = std::move(text);
+  else
+    *output << text;
+  return success();
+}
+
+} // namespace
+
+LogicalResult vorlu::mavotest::program::emitProgram(
+    MLIRContext *context, Block &program, const EmissionOptions &options,
+    const SourceValueNames &names, raw_ostream &output) {
+  return emitProgramOrUnit(context, program, options, names, &output,
+                           /*unit=*/nullptr);
+}
+
+LogicalResult vorlu::mavotest::program::detail::emitUnit(
+    MLIRContext *context, Block &unit, const EmissionOptions &options,
+    const SourceValueNames &names, UnitOutput &output) {
+  return emitProgramOrUnit(context, unit, options, names, /*output=*/nullptr,
+                           &output);
+}
+
+LogicalResult vorlu::mavotest::program::detail::writeUnits(
+    MLIRContext *context, const EmissionOptions &options,
+    const SourceValueNames &names, std::vector<UnitOutput> &units,
+    raw_ostream &output) {
+  // Sizes first: each unit starts where the one before it ends, and each
+  // label it places is at its offset from there.
+  std::vector<uint64_t> starts;
+  starts.reserve(units.size());
+  llvm::DenseMap<vorlu::mavo::LabelAttr, uint64_t> addresses;
+  uint64_t address = options.layout.textAddress;
+  for (UnitOutput &unit : units) {
+    starts.push_back(address);
+    for (PlacedLabel &label : unit.labels)
+      if (!addresses.try_emplace(label.label, address + label.address).second)
+        return failure();
+    address += unit.size;
+  }
+  bool defaultSyntax = options.format == OutputFormat::Assembly &&
+                       options.syntax == AssemblySyntax::Default;
+  if (defaultSyntax) {
+    for (UnitOutput &unit : units) {
+      output << unit.text;
+      unit = UnitOutput();
+    }
+    return success();
+  }
+  // Past the end of the address space the whole program's layout says
+  // where.
+  if (!LayoutOptions::isValidTextAddress(options.layout.textAddress) ||
+      address >= (uint64_t(1) << 32))
+    return failure();
+
+  // Then addresses: every pending instruction is resolved before anything
+  // is written, since one that cannot be sends the program to its whole
+  // layout.
+  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
+    auto it = addresses.find(label);
+    if (it == addresses.end())
+      return std::nullopt;
+    return it->second;
+  };
+  for (size_t index = 0; index < units.size(); ++index) {
+    UnitOutput &unit = units[index];
+    SmallVector<LaidOutInstruction, 0> out;
+    if (failed(ProgramLayout::resolvePending(context, unit.pending,
+                                             starts[index], findLabel, out)))
+      return failure();
+    unit.pending.assign(std::make_move_iterator(out.begin()),
+                        std::make_move_iterator(out.end()));
+  }
+
+  std::string written;
+  llvm::raw_string_ostream writtenStream(written);
+  writtenStream.SetBuffered();
+  ProgramEmitter writer(context, options, names, writtenStream);
+  std::vector<PlacedLabel> labels;
+  for (size_t index = 0; index < units.size(); ++index)
+    for (const PlacedLabel &label : units[index].labels)
+      labels.push_back({label.label, uint32_t(starts[index] + label.address),
+                        nullptr});
+  writer.writeHeader(labels);
+
+  std::vector<uint32_t> words;
+  if (options.format == OutputFormat::Object)
+    words.reserve((address - options.layout.textAddress) / 4);
+  std::vector<ObjectHighRelocation> relocations;
+  for (size_t index = 0; index < units.size(); ++index) {
+    UnitOutput &unit = units[index];
+    StringRef text = unit.text;
+    auto writeText = [&](size_t begin, size_t end) {
+      StringRef piece = text.slice(begin, end);
+      if (options.format == OutputFormat::Listing)
+        writeListingLinesAt(writtenStream, piece, starts[index]);
+      else if (options.format == OutputFormat::Object)
+        for (size_t at = 0; at + 4 <= piece.size(); at += 4)
+          words.push_back(llvm::support::endian::read32le(piece.data() + at));
+      else
+        writtenStream << piece;
+    };
+    size_t written = 0, next = 0;
+    for (size_t hole : unit.holes) {
+      writeText(written, hole);
+      written = hole;
+      // An `la` is two instructions.
+      size_t count = unit.pending[next].startsLoadAddress ? 2 : 1;
+      for (size_t i = 0; i < count; ++i, ++next) {
+        const LaidOutInstruction &instruction = unit.pending[next];
+        if (options.format == OutputFormat::Object) {
+          std::optional<uint32_t> word = getMachineWord(instruction);
+          if (!word)
+            return failure();
+          words.push_back(*word);
+          if (instruction.reference == LabelReference::AbsoluteHigh)
+            relocations.push_back(
+                {uint32_t(instruction.address - options.layout.textAddress),
+                 instruction.label.getName()});
+        } else if (failed(writer.writeInstruction(instruction))) {
+          return failure();
+        }
+      }
+    }
+    writeText(written, text.size());
+    unit.text.clear();
+    unit.text.shrink_to_fit();
+  }
+  if (options.format == OutputFormat::Object) {
+    std::vector<ObjectSymbol> symbols;
+    symbols.reserve(labels.size());
+    for (const PlacedLabel &label : labels)
+      symbols.push_back(
+          {label.label.getName(),
+           uint32_t(label.address - options.layout.textAddress)});
+    // LLVM without its RISC-V target: the whole program's run says so.
+    SmallVector<char, 0> object;
+    std::string error;
+    if (failed(writeObjectFile(words, symbols, relocations, object, error)))
+      return failure();
+    writtenStream << StringRef(object.data(), object.size());
+  }
+  writtenStream.flush();
+  output << written;
   return success();
 }
 
@@ -467,8 +707,11 @@ LogicalResult vorlu::mavotest::program::translateProgram(
 
   if (detail::canTranslateByUnits(options))
     if (std::optional<LogicalResult> byUnits =
-            detail::translateByUnits(sourceMgr, context, options, output))
+            detail::translateByUnits(sourceMgr, context, options, output)) {
+      if (options.translatedByUnits)
+        *options.translatedByUnits = true;
       return *byUnits;
+    }
 
   Block program;
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))

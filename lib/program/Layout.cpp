@@ -71,15 +71,134 @@ std::string hex(uint64_t value, unsigned digits = 8) {
 /// %lo and %pcrel_lo: the lower 12 bits of `value`, as a 12-bit pattern.
 uint32_t lowerPart(int64_t value) { return uint32_t(value) & 0xFFF; }
 
+/// Why a label operand cannot be turned into the immediate its word holds.
+enum class TargetProblem { None, OddDistance, OutOfReach, NoWay };
+
+struct TargetResolution {
+  TargetProblem problem = TargetProblem::None;
+  int64_t distance = 0;
+  OffsetRange range = {0, ""};
+};
+
+/// Turns an instruction's label operand, once the label has its address,
+/// into the immediate its word holds, as the instruction's label fixup
+/// says; `la` into the two instructions it stands for.
+class TargetResolver {
+public:
+  explicit TargetResolver(MLIRContext *context)
+      : context(context),
+        auipcName(RegisteredOperationName::lookup(AUIPC::getOperationName(),
+                                                  context)),
+        luiName(RegisteredOperationName::lookup(LUI::getOperationName(),
+                                                context)),
+        addiName(RegisteredOperationName::lookup(ADDI::getOperationName(),
+                                                 context)) {}
+
+  /// Whether the classes `la` expands into are registered.
+  bool canExpandLoadAddress() const { return auipcName && luiName && addiName; }
+
+  /// Lays out `out`, whose last operand is `label` at address `target`, as
+  /// `fixup` says, into `result`; or says why it cannot be.
+  TargetResolution resolve(LabelFixup fixup, LaidOutInstruction out,
+                           vorlu::mavo::LabelAttr label, uint64_t target,
+                           SmallVectorImpl<LaidOutInstruction> &result) const;
+
+  /// `la rd, value` (`label` null) or `la rd, label` at the distance
+  /// `value`, for the `la` instruction `la`, into `result`.
+  void expandLoadAddress(const LaidOutInstruction &la, int64_t value,
+                         LabelAttr label,
+                         SmallVectorImpl<LaidOutInstruction> &result) const;
+
+private:
+  /// The immediate of `width` bits whose pattern is the low bits of
+  /// `value`.
+  ImmediateAttr immediate(unsigned width, int64_t value) const {
+    return ImmediateAttr::get(context,
+                              APInt(width, uint64_t(value), /*isSigned=*/false,
+                                    /*implicitTrunc=*/true));
+  }
+
+  MLIRContext *context;
+  /// The classes `la` expands into.
+  std::optional<RegisteredOperationName> auipcName, luiName, addiName;
+};
+
+TargetResolution
+TargetResolver::resolve(LabelFixup fixup, LaidOutInstruction out,
+                        LabelAttr label, uint64_t target,
+                        SmallVectorImpl<LaidOutInstruction> &result) const {
+  int64_t distance = int64_t(target) - int64_t(out.address);
+  auto offset = [&](OffsetRange range) -> TargetResolution {
+    if (distance % 2 != 0)
+      return {TargetProblem::OddDistance, distance, range};
+    if (distance < range.lowest() || distance > range.highest())
+      return {TargetProblem::OutOfReach, distance, range};
+    out.operands.back() = immediate(range.width, distance);
+    out.reference = LabelReference::PcRelative;
+    result.push_back(std::move(out));
+    return {};
+  };
+  out.label = label;
+  switch (fixup) {
+  case LabelFixup::BranchOffset:
+    return offset({13, "a branch"});
+  case LabelFixup::JumpOffset:
+    return offset({21, "a jump"});
+  case LabelFixup::PcRelativeHigh:
+    out.operands.back() = immediate(32, int64_t(upperPart(distance)) << 12);
+    out.reference = LabelReference::PcRelativeHigh;
+    result.push_back(std::move(out));
+    return {};
+  case LabelFixup::AbsoluteHigh:
+    out.operands.back() = immediate(32, int64_t(upperPart(target)) << 12);
+    out.reference = LabelReference::AbsoluteHigh;
+    result.push_back(std::move(out));
+    return {};
+  case LabelFixup::LoadAddress:
+    expandLoadAddress(out, distance, label, result);
+    return {};
+  case LabelFixup::None:
+    break;
+  }
+  return {TargetProblem::NoWay, distance, {0, ""}};
+}
+
+// `la rd, label` is `auipc rd, %pcrel_hi(label)` and
+// `addi rd, rd, %pcrel_lo(label)`, position independent; `la rd, address`
+// is `lui rd, %hi(address)` and `addi rd, rd, %lo(address)`.
+void TargetResolver::expandLoadAddress(
+    const LaidOutInstruction &la, int64_t value, LabelAttr label,
+    SmallVectorImpl<LaidOutInstruction> &result) const {
+  Attribute rd = la.operands.front();
+  LaidOutInstruction high{la.address, *auipcName, la.source,
+                          {rd, {}},   {},         LabelReference::None};
+  LaidOutInstruction low{la.address + 4, *addiName, la.source, {rd, rd, {}},
+                         {},             LabelReference::None};
+  high.startsLoadAddress = true;
+  if (label) {
+    high.label = low.label = label;
+    high.reference = LabelReference::PcRelativeHigh;
+    low.reference = LabelReference::PcRelativeLow;
+  } else {
+    high.name = *luiName;
+  }
+  high.operands[1] = immediate(32, int64_t(upperPart(value)) << 12);
+  low.operands[2] = immediate(12, lowerPart(value));
+  result.push_back(std::move(high));
+  result.push_back(std::move(low));
+}
+
 class LayoutBuilder {
 public:
-  LayoutBuilder(const LayoutOptions &options, const SourceValueNames &names,
+  LayoutBuilder(MLIRContext *context, const LayoutOptions &options,
+                const SourceValueNames &names, bool isUnit,
                 std::vector<LaidOutInstruction> &instructions,
                 std::vector<PlacedLabel> &labels)
       : options(options), operands(names), instructions(instructions),
-        labels(labels) {}
+        labels(labels), isUnit(isUnit), context(context), resolver(context) {}
 
-  LogicalResult run(Block &program, MLIRContext *context);
+  /// Lays out `program`; returns the address after its last instruction.
+  FailureOr<uint64_t> run(Block &program);
 
 private:
   struct Placed {
@@ -90,9 +209,8 @@ private:
   const InstructionFacts &getFacts(Operation *op);
   LogicalResult placeAll(Block &program);
   LogicalResult layOut(Operation *op, uint64_t address);
-  LogicalResult resolveOffset(Operation *op, OpOperand &operand,
-                              LabelAttr label, int64_t distance,
-                              OffsetRange range, LaidOutInstruction &out);
+  LogicalResult layOutTarget(Operation *op, LabelFixup fixup,
+                             LaidOutInstruction out, LabelAttr label);
   LogicalResult expandLoadAddress(Operation *op, uint64_t address,
                                   ArrayRef<Attribute> constants);
   LogicalResult checkWordHoldsImmediate(Operation *op,
@@ -101,28 +219,24 @@ private:
   InFlightDiagnostic emitLabelError(Operation *op, OpOperand &operand,
                                     LabelAttr label);
   std::optional<uint64_t> findLabel(LabelAttr label) const;
-  /// The immediate of `width` bits whose pattern is the low bits of
-  /// `value`.
-  ImmediateAttr immediate(unsigned width, int64_t value) const {
-    return ImmediateAttr::get(context,
-                              APInt(width, uint64_t(value), /*isSigned=*/false,
-                                    /*implicitTrunc=*/true));
-  }
 
   const LayoutOptions &options;
   OperandReader operands;
   std::vector<LaidOutInstruction> &instructions;
   std::vector<PlacedLabel> &labels;
-  MLIRContext *context = nullptr;
+  /// Whether the block is one unit of a program, whose other units place
+  /// labels too.
+  bool isUnit;
+  MLIRContext *context;
+  TargetResolver resolver;
 
   /// Instructions in program order with their addresses.
   std::vector<Placed> placed;
+  uint64_t endAddress = 0;
   LabelPlacements placements;
   /// Each placed label's position in `labels`.
   llvm::DenseMap<LabelAttr, size_t> labelPositions;
   llvm::DenseMap<OperationName, InstructionFacts> factsByName;
-  /// The classes `la` expands into.
-  std::optional<RegisteredOperationName> auipcName, luiName, addiName;
   SmallVector<Attribute, 3> constants;
 };
 
@@ -141,11 +255,7 @@ const InstructionFacts &LayoutBuilder::getFacts(Operation *op) {
   return it->second;
 }
 
-LogicalResult LayoutBuilder::run(Block &program, MLIRContext *ctx) {
-  context = ctx;
-  auipcName = RegisteredOperationName::lookup(AUIPC::getOperationName(), ctx);
-  luiName = RegisteredOperationName::lookup(LUI::getOperationName(), ctx);
-  addiName = RegisteredOperationName::lookup(ADDI::getOperationName(), ctx);
+FailureOr<uint64_t> LayoutBuilder::run(Block &program) {
   if (failed(placeAll(program)))
     return failure();
 
@@ -154,7 +264,9 @@ LogicalResult LayoutBuilder::run(Block &program, MLIRContext *ctx) {
   for (const Placed &instruction : placed)
     if (failed(layOut(instruction.op, instruction.address)))
       laidOutAll = false;
-  return success(laidOutAll);
+  if (!laidOutAll)
+    return failure();
+  return endAddress;
 }
 
 LogicalResult LayoutBuilder::placeAll(Block &program) {
@@ -205,6 +317,7 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
     placedAll = false;
   }
   settlePending();
+  endAddress = address;
   return success(placedAll);
 }
 
@@ -248,63 +361,51 @@ LogicalResult LayoutBuilder::layOut(Operation *op, uint64_t address) {
     instructions.push_back(std::move(out));
     return success();
   }
+  return layOutTarget(op, facts.fixup, std::move(out), label);
+}
 
-  OpOperand &operand = op->getOpOperands().back();
+/// Lays out `out`, the instruction `op` whose last operand is `label`.
+LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
+                                          LaidOutInstruction out,
+                                          LabelAttr label) {
   std::optional<uint64_t> target = findLabel(label);
+  // A unit leaves to the whole program what it cannot know: the address of
+  // a label placed elsewhere, and every absolute address.
+  if (isUnit && (!target || fixup == LabelFixup::AbsoluteHigh)) {
+    out.label = label;
+    out.reference = LabelReference::Pending;
+    instructions.push_back(std::move(out));
+    return success();
+  }
+  OpOperand &operand = op->getOpOperands().back();
   if (!target)
     return emitLabelError(op, operand, label)
            << ", which is never placed in the program";
-  int64_t distance = int64_t(*target) - int64_t(address);
-  out.label = label;
-  switch (facts.fixup) {
-  case LabelFixup::BranchOffset:
-    if (failed(
-            resolveOffset(op, operand, label, distance, {13, "a branch"}, out)))
-      return failure();
-    break;
-  case LabelFixup::JumpOffset:
-    if (failed(
-            resolveOffset(op, operand, label, distance, {21, "a jump"}, out)))
-      return failure();
-    break;
-  case LabelFixup::PcRelativeHigh:
-    out.operands.back() = immediate(32, int64_t(upperPart(distance)) << 12);
-    out.reference = LabelReference::PcRelativeHigh;
-    break;
-  case LabelFixup::AbsoluteHigh:
-    out.operands.back() = immediate(32, int64_t(upperPart(*target)) << 12);
-    out.reference = LabelReference::AbsoluteHigh;
-    break;
-  case LabelFixup::None:
-  case LabelFixup::LoadAddress:
+  SmallVector<LaidOutInstruction, 2> resolved;
+  TargetResolution resolution =
+      resolver.resolve(fixup, std::move(out), label, *target, resolved);
+  const OffsetRange &range = resolution.range;
+  switch (resolution.problem) {
+  case TargetProblem::None:
+    for (LaidOutInstruction &instruction : resolved)
+      instructions.push_back(std::move(instruction));
+    return success();
+  case TargetProblem::OddDistance:
     return emitLabelError(op, operand, label)
-           << ", but the instruction has no way to resolve a label";
+           << " at the odd distance of " << resolution.distance << " bytes; "
+           << range.what << " reaches even offsets only";
+  case TargetProblem::OutOfReach:
+    return emitLabelError(op, operand, label)
+           << " at a distance of " << resolution.distance << " bytes; "
+           << range.what << " reaches " << range.lowest() << " to "
+           << range.highest() << " bytes";
+  case TargetProblem::NoWay:
+    break;
   }
-  instructions.push_back(std::move(out));
-  return success();
+  return emitLabelError(op, operand, label)
+         << ", but the instruction has no way to resolve a label";
 }
 
-LogicalResult LayoutBuilder::resolveOffset(Operation *op, OpOperand &operand,
-                                           LabelAttr label, int64_t distance,
-                                           OffsetRange range,
-                                           LaidOutInstruction &out) {
-  if (distance % 2 != 0)
-    return emitLabelError(op, operand, label)
-           << " at the odd distance of " << distance << " bytes; " << range.what
-           << " reaches even offsets only";
-  if (distance < range.lowest() || distance > range.highest())
-    return emitLabelError(op, operand, label)
-           << " at a distance of " << distance << " bytes; " << range.what
-           << " reaches " << range.lowest() << " to " << range.highest()
-           << " bytes";
-  out.operands.back() = immediate(range.width, distance);
-  out.reference = LabelReference::PcRelative;
-  return success();
-}
-
-// `la rd, label` is `auipc rd, %pcrel_hi(label)` and
-// `addi rd, rd, %pcrel_lo(label)`, position independent; `la rd, address`
-// is `lui rd, %hi(address)` and `addi rd, rd, %lo(address)`.
 LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
                                                ArrayRef<Attribute> constants) {
   OpOperand &operand = op->getOpOperands().back();
@@ -312,32 +413,23 @@ LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
     return operands.emitOperandDiagnostic(op, operand)
            << " is a memory, which the program does not place; only a label "
               "or a number has an address to load";
-  if (!auipcName || !luiName || !addiName)
+  if (!resolver.canExpandLoadAddress())
     return op->emitOpError() << "expands into auipc, lui and addi, which are "
                                 "not registered";
-  Attribute rd = constants.front();
-  LaidOutInstruction high{uint32_t(address), *auipcName, op,
-                          {rd, {}},          {},         LabelReference::None};
-  LaidOutInstruction low{uint32_t(address + 4), *addiName, op, {rd, rd, {}}, {},
-                         LabelReference::None};
-  int64_t value;
-  if (auto label = dyn_cast<LabelAttr>(constants.back())) {
-    std::optional<uint64_t> target = findLabel(label);
-    if (!target)
-      return emitLabelError(op, operand, label)
-             << ", which is never placed in the program";
-    value = int64_t(*target) - int64_t(address);
-    high.label = low.label = label;
-    high.reference = LabelReference::PcRelativeHigh;
-    low.reference = LabelReference::PcRelativeLow;
-  } else {
-    value = cast<ImmediateAttr>(constants.back()).getValue().getZExtValue();
-    high.name = *luiName;
-  }
-  high.operands[1] = immediate(32, int64_t(upperPart(value)) << 12);
-  low.operands[2] = immediate(12, lowerPart(value));
-  instructions.push_back(std::move(high));
-  instructions.push_back(std::move(low));
+  LaidOutInstruction la{uint32_t(address),
+                        *op->getRegisteredInfo(),
+                        op,
+                        SmallVector<Attribute, 3>(constants),
+                        {},
+                        LabelReference::None};
+  if (auto label = dyn_cast<LabelAttr>(constants.back()))
+    return layOutTarget(op, LabelFixup::LoadAddress, std::move(la), label);
+  SmallVector<LaidOutInstruction, 2> halves;
+  resolver.expandLoadAddress(
+      la, cast<ImmediateAttr>(constants.back()).getValue().getZExtValue(),
+      LabelAttr(), halves);
+  for (LaidOutInstruction &half : halves)
+    instructions.push_back(std::move(half));
   return success();
 }
 
@@ -382,14 +474,58 @@ LayoutBuilder::checkWordHoldsImmediate(Operation *op,
 
 } // namespace
 
+FailureOr<ProgramLayout>
+ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
+                           const LayoutOptions &options,
+                           const SourceValueNames &names, bool isUnit) {
+  ProgramLayout layout;
+  layout.startAddress = uint32_t(options.textAddress);
+  LayoutBuilder builder(context, options, names, isUnit, layout.instructions,
+                        layout.labels);
+  FailureOr<uint64_t> end = builder.run(block);
+  if (failed(end))
+    return failure();
+  layout.endAddress = *end;
+  return layout;
+}
+
 FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,
                                                 Block &program,
                                                 const LayoutOptions &options,
                                                 const SourceValueNames &names) {
-  ProgramLayout layout;
-  layout.startAddress = uint32_t(options.textAddress);
-  LayoutBuilder builder(options, names, layout.instructions, layout.labels);
-  if (failed(builder.run(program, context)))
-    return failure();
-  return layout;
+  return layOutBlock(context, program, options, names, /*isUnit=*/false);
+}
+
+FailureOr<ProgramLayout>
+ProgramLayout::computeUnit(MLIRContext *context, Block &unit,
+                           const LayoutOptions &options,
+                           const SourceValueNames &names) {
+  LayoutOptions fromZero = options;
+  fromZero.textAddress = 0;
+  return layOutBlock(context, unit, fromZero, names, /*isUnit=*/true);
+}
+
+LogicalResult ProgramLayout::resolvePending(
+    MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
+    uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
+    SmallVectorImpl<LaidOutInstruction> &out) {
+  TargetResolver resolver(context);
+  for (const LaidOutInstruction &instruction : pending) {
+    std::optional<uint64_t> target = findLabel(instruction.label);
+    if (!target)
+      return failure();
+    LaidOutInstruction placed = instruction;
+    placed.address = uint32_t(unitStart + instruction.address);
+    placed.reference = LabelReference::None;
+    LabelFixup fixup =
+        instruction.name.getInterface<MachineInstructionOpInterface>()
+            ->getLabelFixup();
+    if (fixup == LabelFixup::LoadAddress && !resolver.canExpandLoadAddress())
+      return failure();
+    if (resolver.resolve(fixup, std::move(placed), instruction.label, *target,
+                         out)
+            .problem != TargetProblem::None)
+      return failure();
+  }
+  return success();
 }

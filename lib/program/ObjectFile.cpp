@@ -69,7 +69,8 @@ public:
 } // namespace
 
 LogicalResult vorlu::mavotest::program::writeObjectFile(
-    const ProgramLayout &layout, llvm::ArrayRef<uint32_t> words,
+    llvm::ArrayRef<uint32_t> words, llvm::ArrayRef<ObjectSymbol> symbols,
+    llvm::ArrayRef<ObjectHighRelocation> relocations,
     llvm::SmallVectorImpl<char> &object, std::string &error) {
   initializeRISCVTarget();
   llvm::Triple triple("riscv32-unknown-elf");
@@ -116,40 +117,41 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
   text->setAlignment(llvm::Align(4));
 
   // Labels are symbols at their offsets in .text; each is defined where the
-  // word at its address is emitted.
-  llvm::ArrayRef<PlacedLabel> labels = layout.getLabels();
-  llvm::ArrayRef<LaidOutInstruction> instructions = layout.getInstructions();
-  uint32_t start = layout.getStartAddress();
-  size_t nextLabel = 0;
-  auto defineLabelsUpTo = [&](uint64_t address) {
-    for (; nextLabel < labels.size() && labels[nextLabel].address <= address;
-         ++nextLabel) {
+  // word at its offset is emitted.
+  size_t nextSymbol = 0, nextRelocation = 0;
+  auto defineSymbolsUpTo = [&](uint64_t offset) {
+    for (; nextSymbol < symbols.size() && symbols[nextSymbol].offset <= offset;
+         ++nextSymbol) {
       llvm::MCSymbol *symbol =
-          context.getOrCreateSymbol(labels[nextLabel].label.getName());
+          context.getOrCreateSymbol(symbols[nextSymbol].name);
       streamer->emitSymbolAttribute(symbol, llvm::MCSA_ELF_TypeNoType);
-      if (labels[nextLabel].label.getName() == kEntryLabelName)
+      if (symbols[nextSymbol].name == kEntryLabelName)
         streamer->emitSymbolAttribute(symbol, llvm::MCSA_Global);
       streamer->emitLabel(symbol);
     }
   };
-  for (size_t i = 0; i < instructions.size(); ++i) {
-    const LaidOutInstruction &instruction = instructions[i];
-    defineLabelsUpTo(instruction.address);
-    // `lui rd, %hi(label)` holds the label's address at this layout's start
+  for (size_t i = 0; i < words.size(); ++i) {
+    uint64_t offset = 4 * uint64_t(i);
+    defineSymbolsUpTo(offset);
+    // `lui rd, %hi(label)` holds the label's address at the layout's start
     // address; the relocation lets a linker place it anywhere else.
-    if (instruction.reference == LabelReference::AbsoluteHigh)
+    for (; nextRelocation < relocations.size() &&
+           relocations[nextRelocation].offset <= offset;
+         ++nextRelocation)
       streamer->emitRelocDirective(
-          *llvm::MCConstantExpr::create(instruction.address - start, context),
+          *llvm::MCConstantExpr::create(relocations[nextRelocation].offset,
+                                        context),
           "R_RISCV_HI20",
           llvm::MCSymbolRefExpr::create(
-              context.getOrCreateSymbol(instruction.label.getName()), context));
+              context.getOrCreateSymbol(relocations[nextRelocation].symbol),
+              context));
     // Opcode 0 is no RISC-V instruction, so nothing treats it as one that
     // could be relaxed.
     llvm::MCInst word;
     word.addOperand(llvm::MCOperand::createImm(words[i]));
     streamer->emitInstruction(word, *subtargetInfo);
   }
-  defineLabelsUpTo(UINT64_MAX);
+  defineSymbolsUpTo(UINT64_MAX);
   streamer->finish();
   return success();
 }

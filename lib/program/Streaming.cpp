@@ -53,12 +53,8 @@ using namespace vorlu::mavotest::program::detail;
 
 bool vorlu::mavotest::program::detail::canTranslateByUnits(
     const EmissionOptions &options) {
-  // A listing shows addresses, an object and standard assembly are one
-  // whole; only machine words and the default assembly text are the same
-  // unit by unit.
-  return options.format == OutputFormat::Binary ||
-         (options.format == OutputFormat::Assembly &&
-          options.syntax == AssemblySyntax::Default);
+  // A text address that is none is reported by the whole program's layout.
+  return LayoutOptions::isValidTextAddress(options.layout.textAddress);
 }
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(
@@ -88,12 +84,6 @@ void vorlu::mavotest::program::detail::locateByPosition(Block &unit,
 
 namespace {
 
-/// Whether the output needs addresses.
-bool needsLayout(const EmissionOptions &options) {
-  return !(options.format == OutputFormat::Assembly &&
-           options.syntax == AssemblySyntax::Default);
-}
-
 //===----------------------------------------------------------------------===//
 // Units in flight, in program order
 //===----------------------------------------------------------------------===//
@@ -106,33 +96,28 @@ thread_local std::vector<Diagnostic> *unitDiagnostics = nullptr;
 enum class UnitStatus {
   Emitted,
   EmissionFailed,
-  /// Its output depends on other units: a label it refers to is placed
-  /// elsewhere, or an instruction needs the label's absolute address.
-  NeedsWholeProgram,
   VerificationFailed,
   ParseFailed,
 };
 
 struct UnitResult {
   UnitStatus status = UnitStatus::Emitted;
-  std::string text;
+  UnitOutput output;
   std::vector<Diagnostic> diagnostics;
   /// The symbols the unit defines at its top, with where.
   std::vector<std::pair<std::string, Location>> symbols;
-  /// The labels the unit places, and the bytes its instructions take.
-  std::vector<std::string> labels;
-  uint64_t size = 0;
 };
 
-/// Runs unit tasks, at most a few per thread at a time, and writes their
-/// texts in the order they were submitted while every unit so far
-/// succeeded.
+/// Runs unit tasks, at most a few per thread at a time, keeps their outputs
+/// in the order they were submitted while every unit so far succeeded, and
+/// writes the program from them once all are done.
 class UnitPipeline {
 public:
   using Task = std::function<void(UnitResult &)>;
 
-  UnitPipeline(MLIRContext *context, raw_ostream &output)
-      : context(context), output(output),
+  UnitPipeline(MLIRContext *context, const EmissionOptions &options,
+               const SourceValueNames &names, raw_ostream &output)
+      : context(context), options(options), names(names), output(output),
         threads(context->isMultithreadingEnabled()
                     ? std::max(1u, context->getThreadPool().getMaxConcurrency())
                     : 1u),
@@ -191,10 +176,14 @@ public:
     unitDiagnostics = nullptr;
   }
 
-  /// Waits for every unit and reports as a whole-program run would;
-  /// nothing when the units cannot be laid out one by one, and the program
-  /// is to be translated whole.
-  std::optional<LogicalResult> finish(uint64_t firstAddress) {
+  /// Waits for every unit, writes the program and reports as a
+  /// whole-program run would; nothing when the program is to be translated
+  /// whole: a unit failed to emit (the whole program's run reports every
+  /// fault in the order it finds them, which units alone cannot: what it
+  /// finds first in one unit hides what it would find next in others), or
+  /// only the whole program's layout can report why its units do not fit
+  /// together.
+  std::optional<LogicalResult> finish() {
     drain();
     DiagnosticEngine &engine = context->getDiagEngine();
     if (firstParseFailure) {
@@ -202,16 +191,20 @@ public:
         engine.emit(std::move(diagnostic));
       return failure();
     }
-    bool verified = verificationFailures.empty() && checkSymbols();
-    if (verified && (needsWholeProgram || !labelsPlacedOnce() ||
-                     firstAddress + size > (uint64_t(1) << 32)))
+    if (!verificationFailures.empty() || !checkSymbols()) {
+      for (std::unique_ptr<UnitResult> &result : verificationFailures)
+        for (Diagnostic &diagnostic : result->diagnostics)
+          engine.emit(std::move(diagnostic));
+      return failure();
+    }
+    if (!allEmitted ||
+        failed(writeUnits(context, options, names, outputs, output)))
       return std::nullopt;
-    std::vector<std::unique_ptr<UnitResult>> &replay =
-        verified ? retired : verificationFailures;
-    for (std::unique_ptr<UnitResult> &result : replay)
+    // Warnings, in program order.
+    for (std::unique_ptr<UnitResult> &result : retired)
       for (Diagnostic &diagnostic : result->diagnostics)
         engine.emit(std::move(diagnostic));
-    return success(verified && allEmitted);
+    return success();
   }
 
 private:
@@ -246,24 +239,16 @@ private:
     case UnitStatus::VerificationFailed:
       verificationFailures.push_back(std::move(result));
       return;
-    case UnitStatus::NeedsWholeProgram:
-      needsWholeProgram = true;
-      break;
     case UnitStatus::EmissionFailed:
       allEmitted = false;
+      outputs.clear();
       break;
     case UnitStatus::Emitted:
-      if (allEmitted && !needsWholeProgram && !firstParseFailure &&
-          verificationFailures.empty())
-        output << result->text;
+      if (allEmitted && !firstParseFailure && verificationFailures.empty())
+        outputs.push_back(std::move(result->output));
       break;
     }
-    size += result->size;
-    for (std::string &label : result->labels)
-      labels.push_back(std::move(label));
-    result->labels.clear();
-    result->text.clear();
-    result->text.shrink_to_fit();
+    result->output = UnitOutput();
     for (auto &symbol : result->symbols)
       symbols.push_back(std::move(symbol));
     result->symbols.clear();
@@ -288,17 +273,9 @@ private:
     return unique;
   }
 
-  /// A label that two units place is reported by the whole program's
-  /// layout.
-  bool labelsPlacedOnce() {
-    llvm::StringSet<> seen;
-    for (const std::string &label : labels)
-      if (!seen.insert(label).second)
-        return false;
-    return true;
-  }
-
   MLIRContext *context;
+  const EmissionOptions &options;
+  const SourceValueNames &names;
   raw_ostream &output;
   unsigned threads;
   DiagnosticEngine::HandlerID handlerID;
@@ -308,71 +285,28 @@ private:
   /// Units that succeeded or failed to emit but have something to report.
   std::vector<std::unique_ptr<UnitResult>> retired;
   std::vector<std::pair<std::string, Location>> symbols;
-  std::vector<std::string> labels;
-  uint64_t size = 0;
+  /// What the units emitted, in program order, while all did.
+  std::vector<UnitOutput> outputs;
   bool allEmitted = true;
-  bool needsWholeProgram = false;
 };
 
-/// Whether the laid-out words of `unit` are those it has in the whole
-/// program: every label it refers to is placed in it, and none is needed
-/// as an absolute address. Collects the labels it places and its size.
-bool isLaidOutAlone(Block &unit, UnitResult &result) {
-  llvm::StringSet<> placed, referred;
-  bool alone = true;
-  for (Operation &top : unit)
-    top.walk([&](Operation *op) {
-      if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
-        if (vorlu::mavo::LabelAttr label = placement.getPlacedLabel()) {
-          placed.insert(label.getName());
-          result.labels.push_back(label.getName().str());
-        }
-        return;
-      }
-      auto machine = dyn_cast<MachineInstructionOpInterface>(op);
-      if (!machine)
-        return;
-      result.size += machine.getSizeInBytes();
-      if (machine.getLabelFixup() == LabelFixup::None ||
-          op->getNumOperands() == 0)
-        return;
-      Value target = op->getOperands().back();
-      auto constant = target.getDefiningOp<vorlu::mavo::ConstantOp>();
-      auto label = constant ? dyn_cast<vorlu::mavo::LabelAttr>(
-                                  constant.getValue())
-                            : vorlu::mavo::LabelAttr();
-      if (!label) {
-        // Whatever is not a plain constant the layout judges, in place.
-        alone &= !constant || !isa<vorlu::mavo::LabelAttr>(constant.getValue());
-        return;
-      }
-      if (machine.getLabelFixup() == LabelFixup::AbsoluteHigh)
-        alone = false;
-      referred.insert(label.getName());
-    });
-  for (const auto &label : referred)
-    alone &= placed.contains(label.getKey());
-  return alone;
-}
-
-/// Emits a unit that stands in a block of its own, when it can be laid out
-/// alone.
-void emitUnit(MLIRContext *context, Block &unit,
-              const EmissionOptions &options, const SourceValueNames &names,
-              UnitResult &result) {
-  if (needsLayout(options) && !isLaidOutAlone(unit, result)) {
-    result.status = UnitStatus::NeedsWholeProgram;
-    return;
-  }
-  llvm::raw_string_ostream text(result.text);
-  if (failed(emitProgram(context, unit, options, names, text)))
+/// Emits a unit that stands in a block of its own.
+void emitOneUnit(MLIRContext *context, Block &unit,
+                 const EmissionOptions &options, const SourceValueNames &names,
+                 UnitResult &result) {
+  // Names are looked up among the unit's own operations, which the unit's
+  // copy counts the first time it is asked; `names` itself stays as it is,
+  // shared by the threads.
+  SourceValueNames unitNames = names;
+  if (failed(emitUnit(context, unit, options, unitNames, result.output)))
     result.status = UnitStatus::EmissionFailed;
 }
 
 /// Verifies a unit that stands in a block of its own, then emits it. Where
-/// a diagnostic has no location, the unit is located by position and
-/// verified or emitted again, for the same diagnostics at places a user can
-/// find; a unit that succeeds pays nothing for this.
+/// a verifier's diagnostic has no location, the unit is located by position
+/// and verified again, for the same diagnostics at places a user can find;
+/// a unit that succeeds pays nothing for this. (A unit that fails to emit
+/// is reported by the whole program's run, which locates it likewise.)
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result,
@@ -392,15 +326,7 @@ void verifyAndEmit(MLIRContext *context, Block &unit,
     }
     return;
   }
-  emitUnit(context, unit, options, names, result);
-  if (result.status == UnitStatus::EmissionFailed &&
-      anyWithoutPlace(result.diagnostics)) {
-    result.diagnostics.clear();
-    result.text.clear();
-    locateByPosition(unit, inputName);
-    result.status = UnitStatus::Emitted;
-    emitUnit(context, unit, options, names, result);
-  }
+  emitOneUnit(context, unit, options, names, result);
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -443,7 +369,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
   StringRef text = input.getBuffer();
   StringRef identifier = input.getBufferIdentifier();
-  UnitPipeline pipeline(context, output);
+  UnitPipeline pipeline(context, options, names, output);
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
     pipeline.submit([&, piece](UnitResult &result) {
@@ -470,7 +396,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
                     identifier);
     });
   }
-  return pipeline.finish(options.layout.textAddress);
+  return pipeline.finish();
 }
 
 //===----------------------------------------------------------------------===//
@@ -586,7 +512,7 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
       }
     }));
   std::optional<LogicalResult> finished =
-      pipeline.finish(options.layout.textAddress);
+      pipeline.finish();
   for (std::shared_future<void> &worker : workers)
     worker.wait();
   return finished;
@@ -619,7 +545,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
                                      output);
   }
 
-  UnitPipeline pipeline(context, output);
+  UnitPipeline pipeline(context, options, names, output);
   if (pipeline.getThreads() > 1 && ops.size() > 1 &&
       llvm::all_of(ops, [&](Operation *op) { return program.isLazy(op); }))
     return translateLazyUnitsInParallel(sourceMgr, context, ops.size(),
@@ -638,7 +564,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
         Block single;
         single.getOperations().splice(single.end(), units.getOperations(),
                                       op->getIterator());
-        emitUnit(context, single, options, names, result);
+        emitOneUnit(context, single, options, names, result);
         units.getOperations().splice(units.end(), single.getOperations());
       });
       continue;
@@ -652,7 +578,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
       unit->clear();
     });
   }
-  return pipeline.finish(options.layout.textAddress);
+  return pipeline.finish();
 }
 
 } // namespace

@@ -7,8 +7,11 @@
 
 #include "mlir/Support/LLVM.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace llvm {
 class SourceMgr;
@@ -42,6 +45,49 @@ mlir::LogicalResult emitParsedProgram(const llvm::SourceMgr &sourceMgr,
                                       const SourceValueNames &names,
                                       llvm::raw_ostream &output);
 
+/// What one unit of a program (an isolated operation and what it holds)
+/// contributes to the program's output, kept from when the unit is emitted
+/// and freed until the whole program is written: its text, or for an
+/// object its words, without the instructions that wait for the labels of
+/// other units, and what the program's layout needs of it.
+struct UnitOutput {
+  /// What the unit writes, but for its pending instructions.
+  std::string text;
+  /// The bytes its instructions take.
+  uint64_t size = 0;
+  /// The labels it places, at addresses from the unit's start; their
+  /// placements are gone.
+  std::vector<PlacedLabel> labels;
+  /// Its instructions that the program's labels resolve
+  /// (`LabelReference::Pending`), at addresses from the unit's start, their
+  /// operations gone; once resolved, the instructions they are.
+  std::vector<LaidOutInstruction> pending;
+  /// Where in `text` each pending instruction's output goes.
+  std::vector<size_t> holes;
+};
+
+/// Emits a unit of a program that stands in a block of its own, as
+/// `emitProgram` emits a program, into `output`: laid out from address 0,
+/// instructions whose labels the unit does not place, or that need a
+/// label's absolute address, left pending. Reports what the unit alone
+/// shows; writes nothing on failure.
+mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
+                             const EmissionOptions &options,
+                             const SourceValueNames &names, UnitOutput &output);
+
+/// Writes the outputs of a program's units, in program order, as
+/// `emitProgram` writes the whole program: sizes first, then every unit's
+/// start and every label's address, then the pending instructions with the
+/// arithmetic of the whole program's layout. Fails, having written and
+/// reported nothing, where only the whole program's layout can report
+/// where: a label placed in two units, never placed or out of reach, a
+/// program past the end of the address space.
+mlir::LogicalResult writeUnits(mlir::MLIRContext *context,
+                               const EmissionOptions &options,
+                               const SourceValueNames &names,
+                               std::vector<UnitOutput> &units,
+                               llvm::raw_ostream &output);
+
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);
 
@@ -49,9 +95,9 @@ bool canTranslateByUnits(const EmissionOptions &options);
 /// threads: bytecode always, text when it splits into units. Writes the
 /// output only when every unit succeeded. Nothing, having written and
 /// reported nothing, when the program is to be translated whole: text that
-/// does not split, or units that cannot be laid out alone (labels placed
-/// in one and used in another, absolute addresses of labels, a label
-/// placed twice, a program past the end of the address space).
+/// does not split, a unit that fails to emit (the whole program's run
+/// reports each fault in its order), or what `writeUnits` leaves to the
+/// whole program's layout.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,

@@ -17,6 +17,12 @@ top. `--functions N` splits the same instructions, in the same order, into N
 functions (isolated units, each defining the registers it uses), and
 `--constant-per-use` gives every operand a constant of its own, as a
 generator that materialises constants where they are used writes.
+`--labels K` places a label before every K-th instruction and gives half of
+the branches, jumps and upper-immediate instructions a label as their
+target: branches the label before or after them, jumps one within their
+reach, `lui` and `auipc` any (`%hi`, `%pcrel_hi`); cut into functions, many
+of them refer to labels of other functions. The instructions and their other
+operands are those of the program without labels.
 """
 
 import argparse
@@ -139,8 +145,14 @@ def asm(register):
 class ProgramWriter:
     """Collects the program line by line in both syntaxes."""
 
-    def __init__(self, rng, constant_per_use=False, upper_only=False):
+    def __init__(self, rng, constant_per_use=False, upper_only=False,
+                 label_every=0, label_rng=None, count=0):
         self.rng = rng
+        self.label_every = label_every
+        self.label_rng = label_rng
+        self.count = count
+        # The number of the instruction being added.
+        self.number = 0
         self.upper_only = upper_only
         self.immediates = Immediates(rng)
         self.constant_per_use = constant_per_use
@@ -168,7 +180,47 @@ class ProgramWriter:
                          (name, width, value))
         return name
 
+    def label_constant(self, label):
+        """Defines a label constant and returns its SSA name."""
+        name = "%%lbl%d" % self.constant_count
+        self.constant_count += 1
+        self.mlir.append('  %s = mavo.constant #mavo.label<"L%d">' %
+                         (name, label))
+        return name
+
+    def place_label(self, label):
+        self.mlir.append("  mavo.label %s" % self.label_constant(label))
+        self.standard.append("L%d:" % label)
+
+    def label_target(self, layout):
+        """The label that a branch, jump or upper immediate refers to instead
+        of its immediate, if it does: within reach of branches and jumps."""
+        if not self.label_every or self.label_rng.random() < 0.5:
+            return None
+        labels = (self.count + self.label_every - 1) // self.label_every
+        here = self.number // self.label_every
+        if layout == "branch":
+            # The label before or after; one after the last does not exist.
+            choices = [here] + ([here + 1] if here + 1 < labels else [])
+            if self.label_every > 1000:
+                return None
+            return self.label_rng.choice(choices)
+        if layout == "jump":
+            # 2^18 words either way, less a label's spacing.
+            reach = ((1 << 18) - 1 - self.label_every) // self.label_every
+            if reach < 0:
+                return None
+            return self.label_rng.randint(max(0, here - reach),
+                                          min(labels - 1, here + reach))
+        return self.label_rng.randrange(labels)
+
     def add(self, mnemonic, layout):
+        label = (self.label_target(layout)
+                 if layout in ("branch", "jump", "upper") else None)
+        self.number += 1
+        if label is not None:
+            self.add_with_label(mnemonic, layout, label)
+            return
         op = "mavotest." + mnemonic
         if layout == "rrr":
             rd, rs1, rs2 = self.register(), self.register(), self.register()
@@ -221,6 +273,34 @@ class ProgramWriter:
         else:
             raise ValueError("unknown layout " + layout)
 
+    def add_with_label(self, mnemonic, layout, label):
+        """The instruction's operands, drawn as without a label, but for its
+        target."""
+        op = "mavotest." + mnemonic
+        if layout == "branch":
+            rs1, rs2 = self.register(), self.register()
+            self.immediates.signed(13, step=2)
+            target = self.label_constant(label)
+            self.mlir.append("  %s %%%s, %%%s, %s : !mavo.label" %
+                             (op, rs1, rs2, target))
+            self.standard.append("%s %s, %s, L%d" %
+                                 (mnemonic, asm(rs1), asm(rs2), label))
+        elif layout == "upper":
+            rd = self.register()
+            self.immediates.unsigned(20)
+            self.rng.randrange(0, 1 << 12)
+            target = self.label_constant(label)
+            self.mlir.append("  %s %%%s, %s : !mavo.label" % (op, rd, target))
+            self.standard.append("%s %s, %%%s(L%d)" % (
+                mnemonic, asm(rd), "hi" if mnemonic == "lui" else "pcrel_hi",
+                label))
+        else:
+            rd = self.register()
+            self.immediates.signed(21, step=2)
+            target = self.label_constant(label)
+            self.mlir.append("  %s %%%s, %s : !mavo.label" % (op, rd, target))
+            self.standard.append("%s %s, L%d" % (mnemonic, asm(rd), label))
+
     def mark_unit(self):
         """Where the instructions added so far end a function."""
         self.unit_ends.append(len(self.mlir))
@@ -245,17 +325,22 @@ class ProgramWriter:
 
 
 def generate(seed, count, functions=0, constant_per_use=False,
-             upper_only=False, instructions=INSTRUCTIONS):
+             upper_only=False, instructions=INSTRUCTIONS, label_every=0):
     if count < len(instructions):
         raise ValueError("a program covering every instruction needs at "
                          "least %d instructions" % len(instructions))
     rng = random.Random(seed)
-    writer = ProgramWriter(rng, constant_per_use, upper_only)
+    # Labels draw from a generator of their own, so that the instructions
+    # stay those of the seed.
+    writer = ProgramWriter(rng, constant_per_use, upper_only, label_every,
+                           random.Random(seed * 7919 + 1), count)
     # Every instruction once, in random order, then random picks.
     order = list(instructions)
     rng.shuffle(order)
     order += [rng.choice(instructions) for _ in range(count - len(order))]
     for number, (mnemonic, layout) in enumerate(order):
+        if label_every and number % label_every == 0:
+            writer.place_label(number // label_every)
         writer.add(mnemonic, layout)
         # Instructions are shared out evenly, the first functions taking one
         # more when they do not divide.
@@ -283,6 +368,9 @@ def main(argv):
                         help="give lui and auipc values whose low 12 bits, "
                              "which the word does not hold, are zero (a "
                              "program without warnings)")
+    parser.add_argument("--labels", type=int, default=0, metavar="K",
+                        help="place a label before every K-th instruction "
+                             "and refer to labels (default 0: none)")
     parser.add_argument("--table",
                         help="draw the instructions from this table of the "
                              "registered ones (mavotest-instruction-table) "
@@ -294,13 +382,16 @@ def main(argv):
     args = parser.parse_args(argv)
     if args.llvm_mc_flags and not args.table:
         parser.error("--llvm-mc-flags needs --table")
+    if args.labels < 0:
+        parser.error("--labels must not be negative")
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
     try:
         instructions = (instructions_from_table(args.table) if args.table
                         else INSTRUCTIONS)
         writer = generate(args.seed, args.count, args.functions,
-                          args.constant_per_use, args.upper_only, instructions)
+                          args.constant_per_use, args.upper_only, instructions,
+                          args.labels)
     except ValueError as error:
         parser.error(str(error))
     with open(args.mlir, "w") as out:

@@ -193,6 +193,12 @@ cl::opt<SourceMgrDiagnosticVerifierHandler::Level> verifyDiagnostics(
     cl::init(SourceMgrDiagnosticVerifierHandler::Level::None),
     cl::cat(translateCategory));
 
+cl::opt<bool> reportTranslationPath(
+    "report-translation-path", cl::Hidden,
+    cl::desc("Say on the error stream whether each input was translated "
+             "unit by unit or read whole"),
+    cl::init(false), cl::cat(translateCategory));
+
 /// The flags of the modes, "--emit-assembly" and so on, with the mode each
 /// selects.
 SmallVector<std::pair<std::string, Mode>> getModeFlags() {
@@ -427,7 +433,17 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   auto run = [&] {
     if (modes.front() == Mode::ImportBinary)
       return importBinaryProgram(*sourceMgr, &context, output);
-    return translateProgram(sourceMgr, &context, getEmissionOptions(), output);
+    EmissionOptions options = getEmissionOptions();
+    bool byUnits = false;
+    options.translatedByUnits = &byUnits;
+    LogicalResult translated =
+        translateProgram(sourceMgr, &context, options, output);
+    if (reportTranslationPath)
+      *setup.diagnostics << toolName << ": "
+                         << sourceMgr->getMemoryBuffer(1)->getBufferIdentifier()
+                         << ": " << (byUnits ? "unit by unit" : "whole")
+                         << "\n";
+    return translated;
   };
 
   if (!verifying) {

@@ -70,6 +70,9 @@ struct EmissionOptions {
   /// block, hang or allocate without bound. Only files from a trusted source
   /// should be read as bytecode.
   bool trustBytecode = false;
+  /// Where `translateProgram` records, when given, whether it translated
+  /// the program unit by unit rather than read it whole.
+  bool *translatedByUnits = nullptr;
 };
 
 /// The machine word of a laid-out instruction, as its class's own binary

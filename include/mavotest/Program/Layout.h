@@ -18,10 +18,12 @@
 #include "mlir/IR/OperationSupport.h"
 #include "mlir/Support/LLVM.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace mlir {
@@ -49,6 +51,12 @@ enum class LabelReference {
   PcRelativeLow,
   /// `%hi(label)`: upper 20 bits of the label's address, rounded likewise.
   AbsoluteHigh,
+  /// Not resolved yet: in a unit laid out on its own, an instruction whose
+  /// label is placed in another unit, or whose word holds the label's
+  /// absolute address. Its operands are the program's own, the label last;
+  /// `ProgramLayout::resolvePending` lays it out once the program's labels
+  /// have their addresses.
+  Pending,
 };
 
 /// One machine instruction of a laid-out program, in program order.
@@ -69,6 +77,9 @@ struct LaidOutInstruction {
   vorlu::mavo::LabelAttr label;
   /// How the last operand was computed from `label`.
   LabelReference reference = LabelReference::None;
+  /// Whether it is the `auipc` or `lui` that an `la` expands into, which
+  /// the `addi` after it completes.
+  bool startsLoadAddress = false;
 };
 
 /// The label that marks a program's entry, as linkers expect it: global in
@@ -81,7 +92,8 @@ struct PlacedLabel {
   /// The address of the next instruction (the program's end address when
   /// no instruction follows).
   uint32_t address;
-  /// The `mavo.label` operation that placed it.
+  /// The `mavo.label` operation that placed it; null once the unit that
+  /// placed it is gone.
   mlir::Operation *placement;
 };
 
@@ -115,7 +127,33 @@ public:
                                                 const LayoutOptions &options,
                                                 const SourceValueNames &names);
 
-  /// The machine instructions, in program order, `la` expanded.
+  /// Lays out one unit of a program (an isolated operation and what it
+  /// holds) from address 0 on, as `compute` does, except that an instruction
+  /// whose label the unit does not place, or whose word holds a label's
+  /// absolute address, is left `LabelReference::Pending` for
+  /// `resolvePending`. Reports what `compute` reports about the unit alone;
+  /// a label that is never placed, out of reach, or placed in two units is
+  /// not known here.
+  static mlir::FailureOr<ProgramLayout>
+  computeUnit(mlir::MLIRContext *context, mlir::Block &unit,
+              const LayoutOptions &options, const SourceValueNames &names);
+
+  /// Lays out the pending instructions of a unit that starts at
+  /// `unitStart`, with the label addresses `findLabel` gives, with the
+  /// arithmetic and reach of `compute`: appends each instruction (both
+  /// halves of an `la`, the first with `startsLoadAddress`) to `out`, in
+  /// order. Fails, reporting nothing, where `compute` would report an error
+  /// (a label never placed, out of reach): the operations that the error
+  /// would be reported at are gone by now.
+  static mlir::LogicalResult resolvePending(
+      mlir::MLIRContext *context, llvm::ArrayRef<LaidOutInstruction> pending,
+      uint64_t unitStart,
+      llvm::function_ref<std::optional<uint64_t>(vorlu::mavo::LabelAttr)>
+          findLabel,
+      llvm::SmallVectorImpl<LaidOutInstruction> &out);
+
+  /// The machine instructions, in program order, `la` expanded (in a unit,
+  /// a pending `la` is one instruction of 8 bytes).
   llvm::ArrayRef<LaidOutInstruction> getInstructions() const {
     return instructions;
   }
@@ -124,16 +162,19 @@ public:
   /// The address of the first instruction.
   uint32_t getStartAddress() const { return startAddress; }
   /// The address after the last instruction.
-  uint64_t getEndAddress() const {
-    return startAddress + 4 * uint64_t(instructions.size());
-  }
+  uint64_t getEndAddress() const { return endAddress; }
 
 private:
   ProgramLayout() = default;
+  static mlir::FailureOr<ProgramLayout>
+  layOutBlock(mlir::MLIRContext *context, mlir::Block &block,
+              const LayoutOptions &options, const SourceValueNames &names,
+              bool isUnit);
 
   std::vector<LaidOutInstruction> instructions;
   std::vector<PlacedLabel> labels;
   uint32_t startAddress = 0;
+  uint64_t endAddress = 0;
 };
 
 } // namespace vorlu::mavotest::program
