@@ -18,6 +18,7 @@
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/Support/SourceMgr.h"
 
 #include <gtest/gtest.h>
@@ -170,6 +171,156 @@ TEST_F(ProgramLayoutTest, FailsWithDiagnosticsAndNoLayout) {
                              "placed in the program"),
             std::string::npos)
       << diagnostics;
+}
+
+// A program cut into units, each laid out on its own from 0, lays out as the
+// whole program once its pending instructions are resolved with the units'
+// starts and labels: what a unit cannot know alone (a label of another
+// unit, any absolute address) waits, everything else is final.
+TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
+  FailureOr<ProgramLayout> whole = layOut(kProgram, 0x1000);
+  ASSERT_TRUE(succeeded(whole)) << diagnostics;
+
+  // The first unit ends after `la %a0, %data`; data is placed in the second.
+  Block units[2];
+  auto cut = llvm::find_if(program, [](Operation &op) {
+    return isa<LA>(op) &&
+           isa<vorlu::mavo::LabelType>(op.getOperand(1).getType());
+  });
+  ASSERT_NE(cut, program.end());
+  units[0].getOperations().splice(units[0].end(), program.getOperations(),
+                                  program.begin(), std::next(cut));
+  units[1].getOperations().splice(units[1].end(), program.getOperations());
+  llvm::scope_exit restore([&] {
+    for (Block &unit : units)
+      program.getOperations().splice(program.end(), unit.getOperations());
+  });
+
+  std::vector<ProgramLayout> laidOut;
+  for (Block &unit : units) {
+    FailureOr<ProgramLayout> layout =
+        ProgramLayout::computeUnit(&context, unit, LayoutOptions(), *names);
+    ASSERT_TRUE(succeeded(layout)) << diagnostics;
+    laidOut.push_back(std::move(*layout));
+  }
+  auto pendingOf = [](const ProgramLayout &layout) {
+    std::vector<LaidOutInstruction> pending;
+    for (const LaidOutInstruction &instruction : layout.getInstructions())
+      if (instruction.reference == LabelReference::Pending)
+        pending.push_back(instruction);
+    return pending;
+  };
+  // la of data in the first; in the second bne to top (first unit) and lui
+  // of data, whose address is absolute although the unit places it.
+  std::vector<LaidOutInstruction> pending[2] = {pendingOf(laidOut[0]),
+                                                pendingOf(laidOut[1])};
+  ASSERT_EQ(pending[0].size(), 1u);
+  EXPECT_EQ(pending[0][0].name.getStringRef(), LA::getOperationName());
+  EXPECT_EQ(pending[0][0].address, 0x4u);
+  ASSERT_EQ(pending[1].size(), 2u);
+  EXPECT_EQ(pending[1][0].name.getStringRef(), BNE::getOperationName());
+  EXPECT_EQ(pending[1][1].name.getStringRef(), LUI::getOperationName());
+  // Sizes first: la is 8 bytes, pending or not.
+  EXPECT_EQ(laidOut[0].getEndAddress(), 0xcu);
+  EXPECT_EQ(laidOut[1].getEndAddress(), 0x14u);
+
+  uint64_t starts[2] = {0x1000, 0x1000 + laidOut[0].getEndAddress()};
+  llvm::DenseMap<vorlu::mavo::LabelAttr, uint64_t> addresses;
+  for (int unit = 0; unit < 2; ++unit)
+    for (const PlacedLabel &label : laidOut[unit].getLabels())
+      addresses[label.label] = starts[unit] + label.address;
+  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
+    auto it = addresses.find(label);
+    if (it == addresses.end())
+      return std::nullopt;
+    return it->second;
+  };
+
+  std::vector<LaidOutInstruction> resolved;
+  for (int unit = 0; unit < 2; ++unit) {
+    SmallVector<LaidOutInstruction> out;
+    ASSERT_TRUE(succeeded(ProgramLayout::resolvePending(
+        &context, pending[unit], starts[unit], findLabel, out)));
+    size_t next = 0;
+    for (LaidOutInstruction instruction : laidOut[unit].getInstructions()) {
+      if (instruction.reference != LabelReference::Pending) {
+        instruction.address += starts[unit];
+        resolved.push_back(instruction);
+        continue;
+      }
+      size_t count = out[next].startsLoadAddress ? 2 : 1;
+      for (size_t i = 0; i < count; ++i)
+        resolved.push_back(out[next++]);
+    }
+    EXPECT_EQ(next, out.size());
+  }
+  ArrayRef<LaidOutInstruction> expected = whole->getInstructions();
+  ASSERT_EQ(resolved.size(), expected.size());
+  for (auto [index, instruction] : llvm::enumerate(resolved)) {
+    SCOPED_TRACE(index);
+    EXPECT_EQ(instruction.address, expected[index].address);
+    EXPECT_EQ(instruction.name, expected[index].name);
+    EXPECT_EQ(instruction.operands, expected[index].operands);
+    EXPECT_EQ(instruction.label, expected[index].label);
+    EXPECT_EQ(instruction.reference, expected[index].reference);
+    EXPECT_EQ(instruction.startsLoadAddress,
+              expected[index].startsLoadAddress);
+  }
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics;
+}
+
+// What only the whole program can report (here a label never placed, a
+// branch out of reach) fails without a word: the operations to report at
+// are gone by the time units are resolved.
+TEST_F(ProgramLayoutTest, PendingThatCannotResolveFailsUnreported) {
+  ASSERT_TRUE(succeeded(layOut(R"mlir(
+    %a0 = mavo.constant #mavotest.a0
+    %zero = mavo.constant #mavotest.zero
+    %far = mavo.constant #mavo.label<"far">
+    %nowhere = mavo.constant #mavo.label<"nowhere">
+    mavo.label %nowhere
+  )mlir"))) << diagnostics;
+  // Placed in the program above, which is not the unit.
+  sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(R"mlir(
+    %a0 = mavo.constant #mavotest.a0
+    %zero = mavo.constant #mavotest.zero
+    %far = mavo.constant #mavo.label<"far">
+    %nowhere = mavo.constant #mavo.label<"nowhere">
+    mavotest.beq %zero, %zero, %far : !mavo.label
+    mavotest.jal %a0, %nowhere : !mavo.label
+  )mlir"),
+                               SMLoc());
+  Block unit;
+  ASSERT_TRUE(succeeded(
+      parseSourceString(sourceMgr.getMemoryBuffer(2)->getBuffer(), &unit,
+                        ParserConfig(&context))));
+  FailureOr<ProgramLayout> laidOut =
+      ProgramLayout::computeUnit(&context, unit, LayoutOptions(), *names);
+  ASSERT_TRUE(succeeded(laidOut)) << diagnostics;
+  ArrayRef<LaidOutInstruction> instructions = laidOut->getInstructions();
+  ASSERT_EQ(instructions.size(), 2u);
+  EXPECT_EQ(instructions[0].reference, LabelReference::Pending);
+  EXPECT_EQ(instructions[1].reference, LabelReference::Pending);
+  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
+    if (label.getName() == "far")
+      return 0x1000;
+    return std::nullopt;
+  };
+  SmallVector<LaidOutInstruction> out;
+  // From 0: 4096 bytes, one branch reach too far; from 0x10 it reaches.
+  EXPECT_TRUE(failed(ProgramLayout::resolvePending(
+      &context, instructions.take_front(), 0, findLabel, out)));
+  out.clear();
+  EXPECT_TRUE(succeeded(ProgramLayout::resolvePending(
+      &context, instructions.take_front(), 0x10, findLabel, out)));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].address, 0x10u);
+  EXPECT_EQ(immediate(out[0], 2), 0x1000 - 0x10);
+  EXPECT_EQ(out[0].reference, LabelReference::PcRelative);
+  // Never placed in the program.
+  EXPECT_TRUE(failed(ProgramLayout::resolvePending(
+      &context, instructions.drop_front(), 0, findLabel, out)));
+  EXPECT_TRUE(diagnostics.empty()) << diagnostics;
 }
 
 TEST_F(ProgramLayoutTest, EmptyProgram) {

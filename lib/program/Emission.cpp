@@ -41,6 +41,7 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cstring>
 #include <string>
 
 using namespace mlir;
@@ -147,28 +148,39 @@ void vorlu::mavotest::program::writeStandardAssembly(
 
 namespace {
 
-/// Writes a listing line's address: 8 columns of hexadecimal digits, filled
-/// with zeros for a label and with blanks for an instruction, as `objdump -d`
-/// writes them.
-void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
-  if (isLabel)
-    os << llvm::format_hex_no_prefix(address, 8);
-  else
-    os << llvm::format("%8x", address);
+/// A listing line's address: 8 columns of lower-case hexadecimal digits,
+/// filled with zeros for a label and with blanks for an instruction, as
+/// `objdump -d` writes them.
+void formatListingAddress(char *field, uint32_t address, bool isLabel) {
+  for (int i = 7; i >= 0; --i, address >>= 4)
+    field[i] = llvm::hexdigit(address & 0xF, /*LowerCase=*/true);
+  if (!isLabel)
+    for (int i = 0; i < 7 && field[i] == '0'; ++i)
+      field[i] = ' ';
 }
 
-/// Writes listing lines laid out from address 0 as they read in a program
-/// where they start at `start`: every line begins with its address in 8
-/// columns, followed by " <" on a label's line and by ":" on an
-/// instruction's.
-void writeListingLinesAt(raw_ostream &os, StringRef lines, uint64_t start) {
-  while (!lines.empty()) {
-    auto [line, rest] = lines.split('\n');
-    uint64_t address = 0;
-    (void)line.take_front(8).ltrim(' ').getAsInteger(16, address);
-    writeListingAddress(os, start + address, line.substr(8, 1) != ":");
-    os << line.drop_front(8) << '\n';
-    lines = rest;
+void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
+  char field[8];
+  formatListingAddress(field, uint32_t(address), isLabel);
+  os.write(field, 8);
+}
+
+/// Moves listing lines laid out from address 0 to where they are in a
+/// program that places them from `start` on, in place: every line begins
+/// with its address in 8 columns, followed by " <" on a label's line and by
+/// ":" on an instruction's.
+void moveListingLines(std::string &lines, uint64_t start) {
+  char *line = lines.data(), *end = lines.data() + lines.size();
+  while (line + 8 < end) {
+    uint32_t address = 0;
+    for (int i = 0; i < 8; ++i)
+      if (line[i] != ' ')
+        address = address * 16 + llvm::hexDigitValue(line[i]);
+    formatListingAddress(line, uint32_t(start + address), line[8] != ':');
+    line = static_cast<char *>(std::memchr(line, '\n', end - line));
+    if (!line)
+      return;
+    ++line;
   }
 }
 
@@ -594,10 +606,9 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
                         std::make_move_iterator(out.end()));
   }
 
-  std::string written;
-  llvm::raw_string_ostream writtenStream(written);
-  writtenStream.SetBuffered();
-  ProgramEmitter writer(context, options, names, writtenStream);
+  // What is written from here on is kept only if all of it is: the caller
+  // drops `output` on failure.
+  ProgramEmitter writer(context, options, names, output);
   std::vector<PlacedLabel> labels;
   for (size_t index = 0; index < units.size(); ++index)
     for (const PlacedLabel &label : units[index].labels)
@@ -611,16 +622,16 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
   std::vector<ObjectHighRelocation> relocations;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
+    if (options.format == OutputFormat::Listing)
+      moveListingLines(unit.text, starts[index]);
     StringRef text = unit.text;
     auto writeText = [&](size_t begin, size_t end) {
       StringRef piece = text.slice(begin, end);
-      if (options.format == OutputFormat::Listing)
-        writeListingLinesAt(writtenStream, piece, starts[index]);
-      else if (options.format == OutputFormat::Object)
+      if (options.format == OutputFormat::Object)
         for (size_t at = 0; at + 4 <= piece.size(); at += 4)
           words.push_back(llvm::support::endian::read32le(piece.data() + at));
       else
-        writtenStream << piece;
+        output << piece;
     };
     size_t written = 0, next = 0;
     for (size_t hole : unit.holes) {
@@ -660,10 +671,8 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
     std::string error;
     if (failed(writeObjectFile(words, symbols, relocations, object, error)))
       return failure();
-    writtenStream << StringRef(object.data(), object.size());
+    output << StringRef(object.data(), object.size());
   }
-  writtenStream.flush();
-  output << written;
   return success();
 }
 

@@ -78,10 +78,11 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 /// Writes the outputs of a program's units, in program order, as
 /// `emitProgram` writes the whole program: sizes first, then every unit's
 /// start and every label's address, then the pending instructions with the
-/// arithmetic of the whole program's layout. Fails, having written and
-/// reported nothing, where only the whole program's layout can report
-/// where: a label placed in two units, never placed or out of reach, a
-/// program past the end of the address space.
+/// arithmetic of the whole program's layout. Fails, having reported
+/// nothing, where only the whole program's layout can report where: a
+/// label placed in two units, never placed or out of reach, a program past
+/// the end of the address space; what it wrote to `output` by then is to
+/// be dropped.
 mlir::LogicalResult writeUnits(mlir::MLIRContext *context,
                                const EmissionOptions &options,
                                const SourceValueNames &names,
