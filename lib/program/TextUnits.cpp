@@ -4,6 +4,8 @@
 
 #include "llvm/ADT/StringExtras.h"
 
+#include <array>
+
 using namespace vorlu::mavotest::program::detail;
 
 namespace {
@@ -30,6 +32,23 @@ public:
   void skipLineComment() {
     while (!atEnd() && text[pos] != '\n')
       ++pos;
+  }
+
+  /// Moves to the next character that may matter to a unit's extent: a
+  /// line break, bracket, quote or slash. Most of a program is none of
+  /// these, and this is all the splitter does for most of it.
+  void skipToSpecial() {
+    static const std::array<bool, 256> special = [] {
+      std::array<bool, 256> table{};
+      for (char c : llvm::StringRef("\n\"/{}()[]"))
+        table[static_cast<unsigned char>(c)] = true;
+      return table;
+    }();
+    const char *at = text.data() + pos;
+    const char *end = text.data() + text.size();
+    while (at != end && !special[static_cast<unsigned char>(*at)])
+      ++at;
+    pos = at - text.data();
   }
 
   bool atLineComment() const {
@@ -123,6 +142,7 @@ vorlu::mavotest::program::detail::splitModuleText(llvm::StringRef text) {
     unsigned depth = 0;
     bool hasRegion = false;
     while (true) {
+      scanner.skipToSpecial();
       if (scanner.atEnd())
         return std::nullopt;
       char c = scanner.peek();
