@@ -92,6 +92,14 @@ namespace {
 /// null outside a unit, where they go to the context's handlers at once.
 thread_local std::vector<Diagnostic> *unitDiagnostics = nullptr;
 
+/// A context's handler that holds the diagnostics of a unit in its result.
+LogicalResult holdUnitDiagnostic(Diagnostic &diagnostic) {
+  if (!unitDiagnostics)
+    return failure();
+  unitDiagnostics->push_back(std::move(diagnostic));
+  return success();
+}
+
 /// How far a unit got.
 enum class UnitStatus {
   Emitted,
@@ -101,6 +109,10 @@ enum class UnitStatus {
 };
 
 struct UnitResult {
+  /// The context the unit was read into when it is not the program's and
+  /// what the unit keeps refers into it; the pipeline keeps it from when
+  /// the unit is done.
+  std::unique_ptr<MLIRContext> context;
   UnitStatus status = UnitStatus::Emitted;
   UnitOutput output;
   std::vector<Diagnostic> diagnostics;
@@ -122,12 +134,7 @@ public:
                     ? std::max(1u, context->getThreadPool().getMaxConcurrency())
                     : 1u),
         handlerID(context->getDiagEngine().registerHandler(
-            [](Diagnostic &diagnostic) -> LogicalResult {
-              if (!unitDiagnostics)
-                return failure();
-              unitDiagnostics->push_back(std::move(diagnostic));
-              return success();
-            })) {}
+            holdUnitDiagnostic)) {}
 
   ~UnitPipeline() {
     drain();
@@ -231,6 +238,8 @@ private:
     if (slot.done.valid())
       slot.done.wait();
     std::unique_ptr<UnitResult> result = std::move(slot.result);
+    if (result->context)
+      unitContexts.push_back(std::move(result->context));
     switch (result->status) {
     case UnitStatus::ParseFailed:
       if (!firstParseFailure)
@@ -279,6 +288,9 @@ private:
   raw_ostream &output;
   unsigned threads;
   DiagnosticEngine::HandlerID handlerID;
+  /// The contexts of units that what is kept below still refers into;
+  /// declared first, to go last.
+  std::vector<std::unique_ptr<MLIRContext>> unitContexts;
   std::deque<Slot> inFlight;
   std::unique_ptr<UnitResult> firstParseFailure;
   std::vector<std::unique_ptr<UnitResult>> verificationFailures;
@@ -338,6 +350,36 @@ void collectSymbols(Block &ops, UnitResult &result) {
         result.symbols.emplace_back(name.str(), op.getLoc());
 }
 
+/// Makes what `result` keeps of a unit read into a context of its own again
+/// in `program`'s context, where it can: the places of its symbols when
+/// they are places in a file, and its labels, which the program's layout
+/// matches across units. Whether anything kept still refers into the
+/// unit's context: diagnostics, other places, pending instructions.
+bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
+  bool refersIntoUnit = !result.diagnostics.empty();
+  for (auto &symbol : result.symbols) {
+    if (!isStrictFileLineColLoc(symbol.second)) {
+      refersIntoUnit = true;
+      continue;
+    }
+    auto place = cast<FileLineColLoc>(symbol.second);
+    symbol.second = FileLineColLoc::get(
+        program, place.getFilename().getValue(), place.getLine(),
+        place.getColumn());
+  }
+  auto adopt = [&](vorlu::mavo::LabelAttr label) {
+    return label ? vorlu::mavo::LabelAttr::get(program, label.getName())
+                 : label;
+  };
+  for (PlacedLabel &label : result.output.labels)
+    label.label = adopt(label.label);
+  for (LaidOutInstruction &instruction : result.output.pending) {
+    instruction.label = adopt(instruction.label);
+    refersIntoUnit = true;
+  }
+  return refersIntoUnit;
+}
+
 //===----------------------------------------------------------------------===//
 // Text
 //===----------------------------------------------------------------------===//
@@ -359,6 +401,25 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
   return grouped;
 }
 
+/// A context for one piece of text, which knows the dialects and the
+/// diagnostic options of `program`'s and reports where the unit's
+/// diagnostics go. The parser gives every operation a location of its own,
+/// uniqued in the context: pieces parsed side by side into one context
+/// wait on its uniquer's locks for each of them (10^6 instructions took
+/// 3.6 s on 4 threads and 4.3 s on 15, against 7.6 s on one). In a context
+/// of its own a piece takes no locks, and its locations and attributes go
+/// when it is done.
+std::unique_ptr<MLIRContext> makePieceContext(MLIRContext *program) {
+  auto context = std::make_unique<MLIRContext>(
+      program->getDialectRegistry(), MLIRContext::Threading::DISABLED);
+  context->allowUnregisteredDialects(program->allowsUnregisteredDialects());
+  context->printOpOnDiagnostic(program->shouldPrintOpOnDiagnostic());
+  context->printStackTraceOnDiagnostic(
+      program->shouldPrintStackTraceOnDiagnostic());
+  context->getDiagEngine().registerHandler(holdUnitDiagnostic);
+  return context;
+}
+
 std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr,
                                  const std::vector<TextUnit> &units,
                                  MLIRContext *context,
@@ -369,6 +430,11 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
   StringRef text = input.getBuffer();
   StringRef identifier = input.getBufferIdentifier();
+  // The pieces load the dialects they name into their own contexts; the
+  // program's context needs them too, for the labels made again in it
+  // (`adoptIntoProgram`, on the threads) and the instructions that the
+  // program's layout makes when it resolves pending ones.
+  context->loadAllAvailableDialects();
   UnitPipeline pipeline(context, options, names, output);
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
@@ -383,17 +449,23 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       llvm::SourceMgr pieceMgr;
       pieceMgr.AddNewSourceBuffer(
           llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
-      Block block;
-      if (failed(parseSourceFile(pieceMgr, &block,
-                                 ParserConfig(context,
-                                              /*verifyAfterParse=*/false)))) {
-        result.status = UnitStatus::ParseFailed;
-        return;
+      result.context = makePieceContext(context);
+      {
+        Block block;
+        if (failed(parseSourceFile(
+                pieceMgr, &block,
+                ParserConfig(result.context.get(),
+                             /*verifyAfterParse=*/false)))) {
+          result.status = UnitStatus::ParseFailed;
+          return;
+        }
+        auto module = cast<ModuleOp>(block.front());
+        collectSymbols(*module.getBody(), result);
+        verifyAndEmit(result.context.get(), *module.getBody(), options, names,
+                      result, identifier);
       }
-      auto module = cast<ModuleOp>(block.front());
-      collectSymbols(*module.getBody(), result);
-      verifyAndEmit(context, *module.getBody(), options, names, result,
-                    identifier);
+      if (!adoptIntoProgram(result, context))
+        result.context.reset();
     });
   }
   return pipeline.finish();
