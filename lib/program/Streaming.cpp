@@ -21,6 +21,7 @@
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/SourceValueNames.h"
 
+#include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 
@@ -350,11 +351,47 @@ void collectSymbols(Block &ops, UnitResult &result) {
         result.symbols.emplace_back(name.str(), op.getLoc());
 }
 
+/// Makes a pending instruction of a unit read into a context of its own
+/// again in `program`'s context: its class by name, its registers by class
+/// and index, its label by name, which is all a pending instruction holds
+/// (registers and a label). Fails, leaving it as it is, on anything else.
+LogicalResult adoptPending(LaidOutInstruction &instruction,
+                           MLIRContext *program) {
+  std::optional<RegisteredOperationName> name =
+      RegisteredOperationName::lookup(instruction.name.getStringRef(), program);
+  if (!name)
+    return failure();
+  SmallVector<Attribute, 3> operands;
+  for (Attribute operand : instruction.operands) {
+    if (auto label = dyn_cast<vorlu::mavo::LabelAttr>(operand)) {
+      operands.push_back(vorlu::mavo::LabelAttr::get(program, label.getName()));
+      continue;
+    }
+    auto reg = dyn_cast<vorlu::mavo::RegisterAttrInterface>(operand);
+    auto typed = dyn_cast<TypedAttr>(operand);
+    auto registerClass =
+        typed ? dyn_cast<vorlu::mavo::RegisterTypeInterface>(typed.getType())
+              : vorlu::mavo::RegisterTypeInterface();
+    if (!reg || !registerClass)
+      return failure();
+    Attribute adopted =
+        registerClass.getRegisterAttrForClassIndex(program, reg.getClassIndex());
+    if (!adopted)
+      return failure();
+    operands.push_back(adopted);
+  }
+  instruction.name = *name;
+  instruction.operands = std::move(operands);
+  instruction.label =
+      vorlu::mavo::LabelAttr::get(program, instruction.label.getName());
+  return success();
+}
+
 /// Makes what `result` keeps of a unit read into a context of its own again
 /// in `program`'s context, where it can: the places of its symbols when
 /// they are places in a file, and its labels, which the program's layout
-/// matches across units. Whether anything kept still refers into the
-/// unit's context: diagnostics, other places, pending instructions.
+/// matches across units, and its pending instructions. Whether anything
+/// kept still refers into the unit's context: diagnostics, other places.
 bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
   bool refersIntoUnit = !result.diagnostics.empty();
   for (auto &symbol : result.symbols) {
@@ -373,10 +410,11 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
   };
   for (PlacedLabel &label : result.output.labels)
     label.label = adopt(label.label);
-  for (LaidOutInstruction &instruction : result.output.pending) {
-    instruction.label = adopt(instruction.label);
-    refersIntoUnit = true;
-  }
+  for (LaidOutInstruction &instruction : result.output.pending)
+    if (failed(adoptPending(instruction, program))) {
+      instruction.label = adopt(instruction.label);
+      refersIntoUnit = true;
+    }
   return refersIntoUnit;
 }
 
