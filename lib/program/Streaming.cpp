@@ -571,11 +571,14 @@ private:
 /// Every unit lazy: the units are read by several readers of the same
 /// bytecode at once, reader `r` of `R` taking units r, r + R, and so on,
 /// each reader on a thread of its own. Reading is most of the work, and one
-/// reader reads one unit at a time.
+/// reader reads one unit at a time. Reader 0 is `first`, which has read the
+/// top already: each reader holds tables as large as the file's (one entry
+/// per attribute in it), so no more are made than there are threads.
 std::optional<LogicalResult> translateLazyUnitsInParallel(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    size_t unitCount, const EmissionOptions &options,
-    const SourceValueNames &names, UnitPipeline &pipeline) {
+    std::unique_ptr<LazyProgram> first, size_t unitCount,
+    const EmissionOptions &options, const SourceValueNames &names,
+    UnitPipeline &pipeline) {
   StringRef inputName =
       sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
           ->getBufferIdentifier();
@@ -592,19 +595,23 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
   std::vector<std::shared_future<void>> workers;
   for (size_t reader = 0; reader < readers; ++reader)
     workers.push_back(context->getThreadPool().async([&, reader] {
-      LazyProgram program(sourceMgr, context);
+      std::unique_ptr<LazyProgram> program =
+          reader == 0 ? std::move(first) : nullptr;
       size_t next = reader;
-      UnitPipeline::runFor(*results[next], [&] {
-        if (failed(program.readTop(/*verifyModule=*/false)))
-          results[next]->status = UnitStatus::ParseFailed;
-      });
+      if (!program) {
+        program = std::make_unique<LazyProgram>(sourceMgr, context);
+        UnitPipeline::runFor(*results[next], [&] {
+          if (failed(program->readTop(/*verifyModule=*/false)))
+            results[next]->status = UnitStatus::ParseFailed;
+        });
+      }
       SmallVector<Operation *> ops =
-          llvm::to_vector(llvm::make_pointer_range(program.getUnits()));
+          llvm::to_vector(llvm::make_pointer_range(program->getUnits()));
       for (; next < unitCount; next += readers) {
         UnitResult &result = *results[next];
         if (result.status != UnitStatus::ParseFailed && ops.size() == unitCount)
           UnitPipeline::runFor(result, [&] {
-            std::unique_ptr<Block> unit = program.take(ops[next]);
+            std::unique_ptr<Block> unit = program->take(ops[next]);
             if (!unit) {
               result.status = UnitStatus::ParseFailed;
               return;
@@ -635,7 +642,8 @@ std::optional<LogicalResult> translateBytecodeUnits(
   StringRef inputName =
       sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
           ->getBufferIdentifier();
-  LazyProgram program(sourceMgr, context);
+  auto lazyProgram = std::make_unique<LazyProgram>(sourceMgr, context);
+  LazyProgram &program = *lazyProgram;
   if (failed(program.readTop(/*verifyModule=*/true)))
     return failure();
   Block &units = program.getUnits();
@@ -658,7 +666,8 @@ std::optional<LogicalResult> translateBytecodeUnits(
   UnitPipeline pipeline(context, options, names, output);
   if (pipeline.getThreads() > 1 && ops.size() > 1 &&
       llvm::all_of(ops, [&](Operation *op) { return program.isLazy(op); }))
-    return translateLazyUnitsInParallel(sourceMgr, context, ops.size(),
+    return translateLazyUnitsInParallel(sourceMgr, context,
+                                        std::move(lazyProgram), ops.size(),
                                         options, names, pipeline);
 
   for (Operation *op : ops) {
