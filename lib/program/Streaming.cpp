@@ -2,16 +2,21 @@
 //
 // A program whose module holds isolated units (functions, or any operation
 // isolated from above) is not read whole: each unit is read, verified,
-// emitted into a text of its own and freed, several at a time on the
-// context's threads, and the texts are written in program order. From
-// bytecode the units come from MLIR's lazy loading (materialise, verify,
-// emit, erase); from text each unit's lines are parsed on their own. Peak
-// memory is then bounded by the units in flight, not by the program.
+// laid out from address 0 and emitted into a text of its own and freed,
+// several at a time on the context's threads; what waits for other units'
+// labels is kept as a few words per instruction. Once every unit is done,
+// their sizes give their starts and the labels' addresses, and the program
+// is written in program order (`writeUnits`). From bytecode the units come
+// from MLIR's lazy loading (materialise, verify, emit, erase); from text
+// each unit's lines are parsed on their own. Peak memory is then bounded by
+// the units in flight and the output, not by the program.
 //
 // What a run reports does not depend on the number of threads: each unit's
 // diagnostics are held and replayed in program order, as a whole-program
 // run would give them: the first unit that did not parse, else every
-// verification error, else every emission error.
+// verification error, else the warnings of a program that was emitted. A
+// program that fails to emit is read again whole, which reports every
+// error in the order the whole program's layout finds them.
 //
 //===----------------------------------------------------------------------===//
 
@@ -35,7 +40,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/DenseMap.h"
-#include "llvm/ADT/StringSet.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ThreadPool.h"
