@@ -205,6 +205,12 @@ public:
              : ProgramLayout::compute(context, program, options.layout, names);
     if (failed(layout))
       return failure();
+    // One line per instruction and label, and for machine words at most
+    // eight digits and a newline per instruction: made once, not grown.
+    lines.reserve(lines.size() + layout->getInstructions().size() +
+                  layout->getLabels().size());
+    if (options.format == OutputFormat::Binary)
+      text.reserveExtraSpace(9 * layout->getInstructions().size());
     LogicalResult emitted = emitLaidOut(*layout);
     if (unit) {
       unit->size = layout->getEndAddress();
