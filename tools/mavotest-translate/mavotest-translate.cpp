@@ -42,10 +42,6 @@
 #include <string>
 #include <vector>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
-
 using namespace mlir;
 using namespace vorlu::mavotest::program;
 namespace cl = llvm::cl;
@@ -612,22 +608,8 @@ int processInputs(ArrayRef<std::string> inputs, unsigned threads) {
 
 } // namespace
 
-/// Lets glibc's allocator give large freed blocks back to the system. By
-/// default it raises its mmap threshold to the size of the largest block
-/// freed so far (up to 32 MiB): once one unit's layout or text has been
-/// freed, those of every later unit come from the threads' arenas, which
-/// keep them when they are freed. A fixed threshold (glibc's default) maps
-/// each large block and unmaps it when freed: at 4 threads a tenth less
-/// peak memory, at the cost of the page faults of mapping them afresh.
-static void returnFreedMemory() {
-#ifdef __GLIBC__
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
-  returnFreedMemory();
   toolName = vorlu::mavotest::getToolName(argv[0]);
   if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
     option->addCategory(translateCategory);
