@@ -29,8 +29,11 @@ public:
     ++pos;
   }
 
+  /// Skips a `//` comment up to the line break that ends it. As for MLIR's
+  /// lexer, a carriage return ends a comment too: what follows it on the
+  /// line is text that is parsed.
   void skipLineComment() {
-    while (!atEnd() && text[pos] != '\n')
+    while (!atEnd() && text[pos] != '\n' && text[pos] != '\r')
       ++pos;
   }
 
@@ -55,16 +58,22 @@ public:
     return pos + 1 < text.size() && text[pos] == '/' && text[pos + 1] == '/';
   }
 
-  /// Skips blanks, line breaks and `//` comments.
+  /// Skips blanks, line breaks and `//` comments: only what MLIR's lexer
+  /// skips, since the text between units is not parsed. Any other character
+  /// (a form feed, say) starts a unit or makes the module one to read whole.
   void skipSpace() {
     while (!atEnd()) {
       if (atLineComment())
         skipLineComment();
-      else if (llvm::isSpace(text[pos]))
+      else if (isLexerSpace(text[pos]))
         advance();
       else
         return;
     }
+  }
+
+  static bool isLexerSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
   }
 
   /// The next character after blanks, line breaks and comments, without
