@@ -98,7 +98,8 @@ public:
     while (!atEnd() && text[pos] != '"') {
       if (text[pos] == '\n')
         return false;
-      pos += text[pos] == '\\' ? 2 : 1;
+      // An escape takes the next character with it, if the text has one.
+      pos += text[pos] == '\\' && pos + 1 < text.size() ? 2 : 1;
     }
     if (atEnd())
       return false;
