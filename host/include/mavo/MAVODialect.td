@@ -17,13 +17,34 @@ def MAVO_Dialect : Dialect {
   let description = [{
     A stand-in for the framework's own dialect: the immediates, labels and
     memory that target dialects' instructions take as operands, constants and
-    constraints, label placement, and the interfaces a target implements
+    constraints, label placement, regions of data memory, and the interfaces a target implements
     (register classes and registers, register roles and emission of
     instructions, validation of register contents).
+
+    A program that knows where it goes says so in attributes of its module,
+    which the tools' flags override:
+
+    ```mlir
+    module attributes {mavo.text_address = 0x10000 : ui32,
+                       mavo.data_address = 0x11000 : ui32,
+                       mavo.entry = "_start"} { ... }
+    ```
+
+    - `mavo.text_address`: the address of the first instruction;
+    - `mavo.data_address`: where the regions without an address of their own
+      begin;
+    - `mavo.entry`: the name of the label at which the program starts.
+
+    The addresses are integers whose bits are read as unsigned (`ui32` for
+    32-bit addresses), the entry a label name; each attribute is verified to
+    be of its kind and to stand on a module. No other `mavo.`
+    attribute is known.
   }];
   let useDefaultTypePrinterParser = 1;
   let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;
+  // The module attributes of a program's addresses and entry.
+  let hasOperationAttrVerify = 1;
   let extraClassDeclaration = [{
   private:
     void registerTypes();

@@ -70,9 +70,12 @@ def MAVO_LabelOp : MAVO_Op<"label"> {
     placements of one name through different values, or in different blocks,
     are reported, in the same words, by every output of a whole program,
     which sees all of it.
+
+    `mavo.label %l global` makes the label global: other objects may refer
+    to it, as to `_start`.
   }];
-  let arguments = (ins MAVO_LabelOperand:$label);
-  let assemblyFormat = "$label attr-dict";
+  let arguments = (ins MAVO_LabelOperand:$label, UnitAttr:$global);
+  let assemblyFormat = "$label (`global` $global^)? attr-dict";
   let hasVerifier = 1;
   let extraClassDeclaration = [{
     /// The label placed, when its value is a constant; null otherwise.
@@ -84,5 +87,7 @@ def MAVO_LabelOp : MAVO_Op<"label"> {
                                                  ::vorlu::mavo::LabelAttr label);
   }];
 }
+
+include "mavo/MAVOMemoryOps.td"
 
 #endif // MAVO_OPS_TD
