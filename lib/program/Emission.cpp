@@ -12,6 +12,7 @@
 #include "mavotest/Program/Emission.h"
 
 #include "mavotest/Program/Contents.h"
+#include "mavotest/Program/FileKind.h"
 
 #include "Operands.h"
 
@@ -695,6 +696,17 @@ static LogicalResult prepareInput(const llvm::SourceMgr &sourceMgr,
 
   const llvm::MemoryBuffer &input =
       *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
+  // Another kind of file is named, not parsed: the parser's error would
+  // echo its first line of bytes.
+  if (!isBytecode(input.getMemBufferRef()) &&
+      !looksLikeText(input.getMemBufferRef()))
+    return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
+                                         /*line=*/0, /*column=*/0))
+           << "the input is " << describeFileContents(input.getMemBufferRef())
+           << ", not MLIR text or bytecode"
+           << (looksLikeElf(input.getMemBufferRef())
+                   ? "; --import-elf reads ELF files"
+                   : "");
   if (!trustBytecode && isBytecode(input.getMemBufferRef()))
     return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
                                          /*line=*/0, /*column=*/0))

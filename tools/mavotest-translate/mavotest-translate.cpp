@@ -92,7 +92,7 @@ cl::opt<unsigned> &threadCountOption() {
 
 /// What a run does: write a program as one of the program library's
 /// outputs, or read machine words back into a program.
-enum class Mode { Assembly, Binary, Listing, Object, ImportBinary };
+enum class Mode { Assembly, Binary, Listing, Object, ImportBinary, ImportElf };
 
 // A list, so that two different modes given at once are refused by name
 // instead of the last one winning.
@@ -110,7 +110,11 @@ cl::list<Mode> modes(
                           "write an ELF32 RISC-V relocatable object file"),
                clEnumValN(Mode::ImportBinary, "import-binary",
                           "read machine words in hexadecimal, one per line, "
-                          "and write the program as mavotest IR")),
+                          "and write the program as mavotest IR"),
+               clEnumValN(Mode::ImportElf, "import-elf",
+                          "read a RISC-V ELF32 executable or relocatable "
+                          "object and write the program, its data and its "
+                          "symbols as mavotest IR")),
     cl::cat(translateCategory));
 
 /// The library's output format of an emitting mode.
@@ -124,6 +128,7 @@ OutputFormat getOutputFormat(Mode mode) {
     return OutputFormat::Listing;
   case Mode::Object:
   case Mode::ImportBinary:
+  case Mode::ImportElf:
     break;
   }
   return OutputFormat::Object;
@@ -433,6 +438,8 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   auto run = [&] {
     if (modes.front() == Mode::ImportBinary)
       return importBinaryProgram(*sourceMgr, &context, output);
+    if (modes.front() == Mode::ImportElf)
+      return importElfProgram(*sourceMgr, &context, output);
     EmissionOptions options = getEmissionOptions();
     bool byUnits = false;
     options.translatedByUnits = &byUnits;
@@ -527,6 +534,7 @@ StringRef defaultSuffix(Mode mode) {
   case Mode::Object:
     return ".o";
   case Mode::ImportBinary:
+  case Mode::ImportElf:
     return ".mlir";
   }
   llvm_unreachable("every output format has a suffix");
