@@ -8,7 +8,8 @@
 // label and that register's value are written as the run passes.
 //
 // Everything is written into memory first and to the output only when the
-// run could be carried out; an input error leaves no output file.
+// run could be carried out; an input error leaves the old output file as it
+// was.
 //
 //===----------------------------------------------------------------------===//
 

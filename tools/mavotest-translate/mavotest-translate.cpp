@@ -5,11 +5,9 @@
 // words back into such a program; the work is done by the program library
 // (mavotest/Program). This file reads the command line,
 // sets up the threads and the diagnostics for each input and input chunk and
-// writes the output files, each kept only when its input succeeded.
-//
-// Several inputs in one run pay the start-up once: they are translated on
-// the threads, each in a context of its own, with their diagnostics written
-// in the order of the inputs.
+// writes the output files, each put in place only when its input succeeded.
+// What every tool does alike (diagnostics, output files, several inputs on
+// threads) is the tool-support library's (mavotest/ToolSupport.h).
 //
 //===----------------------------------------------------------------------===//
 
@@ -131,7 +129,7 @@ cl::opt<AssemblySyntax> asmSyntax(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("Address of the first instruction (a multiple of 4; decimal or "
-             "0x hex)"),
+             "0x hex; default: 0)"),
     cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
 
 // --fatal-warnings is LLVM's own MC option ("Treat warnings as errors"),
