@@ -5,6 +5,8 @@ that was there before stays as it was.
 
 usage: interrupt.py TOOL SIGNAL WORKDIR
 
+With SIGKILL, which no handler sees, it checks only that the old file stays.
+
 The output is written to a temporary file beside it; LLVM's signal handler
 removes that file and, the signal being ignored, lets the run go on. The
 program is parsed after the output file is opened, so a large one leaves time to send the signal; should a run end
@@ -51,6 +53,13 @@ for attempt in range(6):
                      (run.returncode, stderr))
         count *= 2
         continue
+    if sig == signal.SIGKILL:
+        # Nothing runs after SIGKILL: the temporary file may stay, the old
+        # output must.
+        for leftover in glob.glob(output + ".tmp-*"):
+            os.unlink(leftover)
+        print("%s: killed (%d), old file kept" % (name, run.returncode))
+        sys.exit(0)
     if run.returncode == 0:
         sys.exit("%s removed the output file, yet the run exited 0" % name)
     if glob.glob(output + ".tmp-*"):
