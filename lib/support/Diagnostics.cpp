@@ -15,6 +15,17 @@ using namespace llvm;
 using namespace mlir;
 using namespace vorlu::mavotest;
 
+/// Whether a note is MLIR's print of the failing operation made without the
+/// names of its operands: an operation reported outside any function or
+/// module (as the layout reports top-level instructions) prints each operand
+/// as "<<UNKNOWN SSA VALUE>>", which tells nothing that its source line does
+/// not. Such notes are left out.
+static bool isUnnamedOperationNote(const Diagnostic &note) {
+  std::string text = note.str();
+  return StringRef(text).starts_with("see current operation: ") &&
+         StringRef(text).contains("<<UNKNOWN SSA VALUE>>");
+}
+
 //===----------------------------------------------------------------------===//
 // Diagnostics without a source place
 //===----------------------------------------------------------------------===//
@@ -53,7 +64,8 @@ ToolDiagnosticHandler::ToolDiagnosticHandler(MLIRContext *context,
       return failure();
     printWithoutPlace(toolName, diagnostic);
     for (const Diagnostic &note : diagnostic.getNotes())
-      printWithoutPlace(toolName, note);
+      if (!isUnnamedOperationNote(note))
+        printWithoutPlace(toolName, note);
     return success();
   });
 }
@@ -113,10 +125,11 @@ SourceLineClippingHandler::SourceLineClippingHandler(SourceMgr &sourceMgr,
 }
 
 void SourceLineClippingHandler::report(Diagnostic &diagnostic) {
-  bool anyLongLine = findLongLine(diagnostic.getLocation()).has_value();
+  bool asMLIRPrintsIt = !findLongLine(diagnostic.getLocation());
   for (Diagnostic &note : diagnostic.getNotes())
-    anyLongLine |= findLongLine(note.getLocation()).has_value();
-  if (!anyLongLine) {
+    asMLIRPrintsIt &=
+        !findLongLine(note.getLocation()) && !isUnnamedOperationNote(note);
+  if (asMLIRPrintsIt) {
     emitDiagnostic(diagnostic);
   } else {
     // As MLIR prints a diagnostic and its notes, each echoing its line
@@ -125,6 +138,8 @@ void SourceLineClippingHandler::report(Diagnostic &diagnostic) {
                 diagnostic.getSeverity(), /*echoLine=*/true);
     Location previous = diagnostic.getLocation();
     for (Diagnostic &note : diagnostic.getNotes()) {
+      if (isUnnamedOperationNote(note))
+        continue;
       emitClipped(note.getLocation(), note.str(), note.getSeverity(),
                   note.getLocation() != previous);
       previous = note.getLocation();
