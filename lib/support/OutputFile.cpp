@@ -31,7 +31,8 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
   if (sys::fs::real_path(name, target))
     target = name;
   sys::fs::file_status status;
-  if (!sys::fs::status(target, status) && status.type() != sys::fs::file_type::regular_file) {
+  bool exists = !sys::fs::status(target, status);
+  if (exists && status.type() != sys::fs::file_type::regular_file) {
     // A device or a pipe cannot be replaced; it is written directly.
     std::error_code errorCode;
     output->ownedStream = std::make_unique<raw_fd_ostream>(
@@ -54,6 +55,10 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
     return nullptr;
   }
   output->temporary.emplace(std::move(*temporary));
+  // The file that replaces an old one keeps who may read and write it.
+  if (exists)
+    (void)sys::fs::setPermissions(output->temporary->TmpName,
+                                  status.permissions());
   output->ownedStream = std::make_unique<raw_fd_ostream>(
       output->temporary->FD, /*shouldClose=*/false);
   output->stream = output->file =

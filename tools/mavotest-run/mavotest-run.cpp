@@ -327,6 +327,7 @@ int main(int argc, char **argv) {
                                      {outputFilename.getValue()})))
     return 1;
 
+  ActivityScope activity("reading " + inputFilename);
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputFilename, &errorMessage);
