@@ -6,6 +6,7 @@ SANITIZE ?= 0
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 FUZZ_BUILD ?= build-fuzz
+CLANG_BUILD ?= build-clang
 # Only the fuzz build needs clang and its sanitizer and libFuzzer runtimes.
 FUZZ_DEPS := clang-22 libclang-rt-22-dev
 VALGRIND_DEPS := valgrind
@@ -16,7 +17,7 @@ BUILD := build-sanitize
 CMAKE_FLAGS += -DMAVOTEST_SANITIZE=ON
 endif
 
-.PHONY: all deps configure build docs install demo check check-valgrind fuzz bench clean
+.PHONY: all deps configure build docs install demo check check-clang check-valgrind fuzz bench clean
 
 all: build
 
@@ -45,6 +46,15 @@ demo: build
 
 check: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The same build and tests with clang-22 in $(CLANG_BUILD), so that our code
+# stays free of the warnings of both compilers (MAVOTEST_WERROR).
+check-clang:
+	@scripts/install-deps.sh $(FUZZ_DEPS)
+	cmake -S . -B $(CLANG_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_C_COMPILER=clang-22 -DCMAKE_CXX_COMPILER=clang++-22 $(CMAKE_FLAGS)
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+	cd $(CLANG_BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # Every one of the 2^32 machine words through the decoder and back through
 # the encoders, with the count that decode (minutes; not part of `check`).
@@ -78,4 +88,4 @@ bench: build
 	bench/exec-compare --build $(BUILD)
 
 clean:
-	rm -rf build build-sanitize $(FUZZ_BUILD)
+	rm -rf build build-sanitize $(FUZZ_BUILD) $(CLANG_BUILD)

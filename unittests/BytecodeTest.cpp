@@ -45,10 +45,16 @@ class ListWriter : public DialectBytecodeWriter {
 public:
   std::vector<Item> items;
 
-  void writeVarInt(uint64_t value) override { items.push_back(value); }
-  void writeOwnedString(StringRef str) override { items.push_back(str.str()); }
+  // Each item is made in place: moving a variant in makes GCC 12 warn of
+  // its inactive members as maybe uninitialized.
+  void writeVarInt(uint64_t value) override {
+    items.emplace_back(std::in_place_type<uint64_t>, value);
+  }
+  void writeOwnedString(StringRef str) override {
+    items.emplace_back(std::in_place_type<std::string>, str.str());
+  }
   void writeAPIntWithKnownWidth(const APInt &value) override {
-    items.push_back(value);
+    items.emplace_back(std::in_place_type<APInt>, value);
   }
 
   // Our encodings use nothing else; anything else fails the test.

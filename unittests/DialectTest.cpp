@@ -258,9 +258,12 @@ TEST_F(DialectTest, CPUAttrsAreUniquedByTheirId) {
     EXPECT_EQ(cpu.getId(), id);
     EXPECT_EQ(cpu.getType(), CPUType::get(&context));
     EXPECT_EQ(cast<TypedAttr>(cpu).getType(), CPUType::get(&context));
-    for (uint64_t other : ids)
-      if (other != id)
+    // Braced: EXPECT_NE is itself an if-else.
+    for (uint64_t other : ids) {
+      if (other != id) {
         EXPECT_NE(cpu, CPUAttr::get(&context, other));
+      }
+    }
   }
 }
 

@@ -221,7 +221,7 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
   }
 
   std::optional<uint32_t> word = program::getMachineWord(
-      {0, name, nullptr, SmallVector<Attribute, 3>(operands)});
+      {0, name, nullptr, SmallVector<Attribute, 3>(operands), /*label=*/{}});
   if (!word)
     return emitError() << "'" << name.getStringRef()
                        << "' has no machine word for these operands";

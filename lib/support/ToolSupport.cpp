@@ -3,7 +3,9 @@
 #include "mavotest/ToolSupport.h"
 #include "mavotest/Version.h"
 
+#include "llvm/Support/Format.h"
 #include "llvm/Support/Path.h"
+#include "llvm/Support/Threading.h"
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
@@ -34,41 +36,48 @@ raw_ostream &vorlu::mavotest::toolError(StringRef toolName) {
   return WithColor::error(errs(), toolName);
 }
 
-/// The stream of one diagnostic, after "<tool>: <severity>: ".
-static raw_ostream &startDiagnostic(StringRef toolName,
-                                    mlir::DiagnosticSeverity severity) {
-  switch (severity) {
-  case mlir::DiagnosticSeverity::Error:
-    return WithColor::error(errs(), toolName);
-  case mlir::DiagnosticSeverity::Warning:
-    return WithColor::warning(errs(), toolName);
-  case mlir::DiagnosticSeverity::Remark:
-    return WithColor::remark(errs(), toolName);
-  case mlir::DiagnosticSeverity::Note:
-    return WithColor::note(errs(), toolName);
-  }
-  llvm_unreachable("unknown diagnostic severity");
+cl::opt<unsigned> &
+vorlu::mavotest::errorLimitOption(cl::OptionCategory &category) {
+  static cl::opt<unsigned> option(
+      "error-limit",
+      cl::desc("Show at most this many errors, then only count them (0 for "
+               "no limit; default: 20)"),
+      cl::value_desc("N"), cl::init(20), cl::cat(category));
+  return option;
 }
 
-/// Writes a diagnostic without a source place; a location that is not
-/// unknown is still shown, as MLIR's own handlers show it.
-static void printWithoutPlace(StringRef toolName,
-                              const mlir::Diagnostic &diagnostic) {
-  raw_ostream &os = startDiagnostic(toolName, diagnostic.getSeverity());
-  if (!isa<mlir::UnknownLoc>(diagnostic.getLocation()))
-    os << diagnostic.getLocation() << ": ";
-  os << diagnostic << "\n";
+cl::opt<unsigned> &vorlu::mavotest::threadsOption(cl::OptionCategory &category,
+                                                  StringRef description) {
+  static cl::opt<unsigned> *option = [&] {
+    if (cl::Option *llvmOwn = cl::getRegisteredOptions().lookup("threads"))
+      llvmOwn->setArgStr("llvm-threads");
+    return new cl::opt<unsigned>("threads", cl::desc(description),
+                                 cl::init(0), cl::cat(category));
+  }();
+  return *option;
 }
 
-vorlu::mavotest::ToolDiagnosticHandler::ToolDiagnosticHandler(
-    mlir::MLIRContext *context, StringRef toolName)
-    : ScopedDiagnosticHandler(context) {
-  setHandler([toolName = toolName.str()](mlir::Diagnostic &diagnostic) {
-    if (diagnostic.getLocation()->findInstanceOf<mlir::FileLineColLoc>())
-      return mlir::failure();
-    printWithoutPlace(toolName, diagnostic);
-    for (const mlir::Diagnostic &note : diagnostic.getNotes())
-      printWithoutPlace(toolName, note);
+unsigned vorlu::mavotest::capThreadCount(StringRef toolName,
+                                         unsigned requested) {
+  // Each thread holds a context and the units it works on: more threads
+  // than cores add memory, not speed.
+  unsigned cores = hardware_concurrency().compute_thread_count();
+  if (requested == 0)
+    return cores;
+  if (requested <= cores)
+    return requested;
+  WithColor::note(errs(), toolName)
+      << "--threads=" << requested << " is more than the " << cores
+      << " cores of this machine; using " << cores << "\n";
+  return cores;
+}
+
+mlir::LogicalResult vorlu::mavotest::checkTextAddressOption(StringRef toolName,
+                                                            uint64_t address,
+                                                            bool isValid) {
+  if (isValid)
     return mlir::success();
-  });
+  toolError(toolName) << "--text-address=" << format_hex(address, 10)
+                      << " is not a 32-bit address that is a multiple of 4\n";
+  return mlir::failure();
 }

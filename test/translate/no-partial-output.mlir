@@ -16,13 +16,15 @@
 // RUN: count 0 < %t.stdout
 // RUN: FileCheck %s < %t.err
 
-// An output file is not left behind either, not even the one that was there.
-// RUN: echo stale >%t.out
-// RUN: not mavotest-translate --emit-binary %s -o %t.out 2>/dev/null
-// RUN: not test -e %t.out
-// RUN: echo stale >%t.o
-// RUN: not mavotest-translate --emit-object %s -o %t.o 2>/dev/null
-// RUN: not test -e %t.o
+// An output file is not left behind either; the one that was there stays
+// as it was, and no temporary file is left beside it.
+// RUN: rm -rf %t.dir && mkdir %t.dir && echo stale >%t.dir/out
+// RUN: not mavotest-translate --emit-binary %s -o %t.dir/out 2>/dev/null
+// RUN: not mavotest-translate --emit-object %s -o %t.dir/new.o 2>/dev/null
+// RUN: ls %t.dir | FileCheck %s --check-prefix=LEFT --implicit-check-not={{.}}
+// RUN: FileCheck %s --check-prefix=STALE < %t.dir/out
+// LEFT: out
+// STALE: {{^stale$}}
 
 // CHECK: error: 'mavotest.sub' op operand #2 (%unknown) is not a constant
 

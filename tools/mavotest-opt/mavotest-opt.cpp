@@ -1,4 +1,11 @@
 //===- mavotest-opt.cpp - mlir-opt with the mavotest dialects -------------===//
+//
+// MLIR's mlir-opt driver over our dialects. The input and output files are
+// handled here rather than by the driver, so that an output that names the
+// input is refused before it is read, the old output is replaced only by a
+// complete one, and a run that printed an error fails.
+//
+//===----------------------------------------------------------------------===//
 
 #include "mavo/MAVODialect.h"
 #include "mavotest/MAVOTestDialect.h"
@@ -7,11 +14,19 @@
 #include "mlir/Dialect/Arith/IR/Arith.h"
 #include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/DialectRegistry.h"
+#include "mlir/Support/FileUtilities.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
 #include "mlir/Transforms/Passes.h"
+#include "llvm/Support/InitLLVM.h"
+#include "llvm/Support/MemoryBuffer.h"
+
+using namespace vorlu::mavotest;
 
 int main(int argc, char **argv) {
-  vorlu::mavotest::initToolCommandLine();
+  llvm::InitLLVM initLLVM(argc, argv);
+  llvm::StringRef toolName = getToolName(argv[0]);
+  installFatalErrorHandlers(toolName);
+  initToolCommandLine();
   // The passes that act on programs of straight-line instructions and
   // constants; the loop, memory and aggregate passes of MLIR have nothing to
   // do on them and would only lengthen --help.
@@ -26,6 +41,40 @@ int main(int argc, char **argv) {
   registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,
                   vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
 
-  return mlir::asMainReturnCode(mlir::MlirOptMain(
-      argc, argv, "mavotest optimizer driver\n", registry));
+  auto [inputName, outputName] = mlir::registerAndParseCLIOptions(
+      argc, argv, "mavotest optimizer driver\n", registry);
+  mlir::MlirOptMainConfig config = mlir::MlirOptMainConfig::createFromCLOptions();
+  // What reads no input: the driver does it as it would.
+  if (config.shouldShowDialects() || config.shouldListPasses())
+    return mlir::asMainReturnCode(
+        mlir::MlirOptMain(argc, argv, inputName, outputName, registry));
+
+  if (failed(checkOutputsSpareInputs(toolName, {inputName}, {outputName})))
+    return 1;
+  std::string errorMessage;
+  std::unique_ptr<llvm::MemoryBuffer> input =
+      mlir::openInputFile(inputName, &errorMessage);
+  if (!input) {
+    toolError(toolName) << errorMessage << "\n";
+    return 1;
+  }
+  std::unique_ptr<OutputFile> output = OutputFile::open(outputName, errorMessage);
+  if (!output) {
+    toolError(toolName) << errorMessage << "\n";
+    return 1;
+  }
+  // Errors that -verify-diagnostics expects are what the run checks, not
+  // failures.
+  if (!config.shouldVerifyDiagnostics())
+    watchErrorsOfContexts(registry);
+  ActivityScope activity("reading " + inputName);
+  if (failed(mlir::MlirOptMain(output->os(), std::move(input), registry,
+                               config)) ||
+      watchedContextsSawError())
+    return 1;
+  if (failed(output->commit(errorMessage))) {
+    toolError(toolName) << errorMessage << "\n";
+    return 1;
+  }
+  return 0;
 }

@@ -8,7 +8,8 @@
 // label and that register's value are written as the run passes.
 //
 // Everything is written into memory first and to the output only when the
-// run could be carried out; an input error leaves no output file.
+// run could be carried out; an input error leaves the old output file as it
+// was.
 //
 //===----------------------------------------------------------------------===//
 
@@ -39,7 +40,6 @@
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <string>
@@ -76,7 +76,9 @@ cl::opt<bool> trace("trace",
                              "and register written of every step"),
                     cl::cat(runCategory));
 
-cl::opt<uint64_t> maxSteps("max-steps", cl::desc("Stop after this many steps"),
+cl::opt<uint64_t> maxSteps("max-steps",
+                           cl::desc("Stop after this many steps (default: "
+                                    "1000000)"),
                            cl::init(1000000), cl::cat(runCategory));
 
 cl::list<std::string> initialRegisters(
@@ -86,13 +88,16 @@ cl::list<std::string> initialRegisters(
     cl::value_desc("register=value"), cl::cat(runCategory));
 
 cl::opt<uint64_t> textAddress("text-address",
-                              cl::desc("The address of the first instruction"),
+                              cl::desc("The address of the first instruction "
+                                       "(default: 0)"),
                               cl::init(0), cl::cat(runCategory));
 
 cl::opt<bool> trustBytecode(
     "trust-bytecode",
     cl::desc("Read MLIR bytecode input; only for files from a trusted source"),
     cl::cat(runCategory));
+
+cl::opt<unsigned> &errorLimit = errorLimitOption(runCategory);
 
 //===----------------------------------------------------------------------===//
 // Input
@@ -279,7 +284,7 @@ void run(MLIRContext &context, LoadedProgram &loaded,
 }
 
 LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
-                      raw_ostream &os) {
+                      raw_ostream &os, ErrorCount &errors) {
   DialectRegistry registry;
   program::registerProgramDialects(registry);
   MLIRContext context(registry);
@@ -289,14 +294,15 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
     return failure();
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(input), llvm::SMLoc());
-  SourceMgrDiagnosticHandler handler(*sourceMgr, &context);
-  ToolDiagnosticHandler toolHandler(&context, toolName);
+  InputDiagnostics diagnostics(*sourceMgr, &context, toolName, llvm::errs(),
+                               errors);
 
   FailureOr<LoadedProgram> loaded = loadProgram(context, sourceMgr);
-  if (failed(loaded))
+  // A program that emitted an error is not run, whatever loading returned.
+  if (failed(diagnostics.check(loaded)))
     return failure();
   run(context, *loaded, *assignments, os);
-  return success();
+  return diagnostics.check(success());
 }
 
 } // namespace
@@ -304,6 +310,7 @@ LogicalResult process(std::unique_ptr<llvm::MemoryBuffer> input,
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   toolName = getToolName(argv[0]);
+  installFatalErrorHandlers(toolName);
   // Before MLIR's options are registered, which --help is to show.
   initToolCommandLine({&runCategory});
   registerAsmPrinterCLOptions();
@@ -311,13 +318,16 @@ int main(int argc, char **argv) {
   cl::ParseCommandLineOptions(argc, argv,
                               "runs a mavotest program on the RV32I model\n");
 
-  if (!program::LayoutOptions::isValidTextAddress(textAddress)) {
-    toolError(toolName) << "--text-address="
-                        << llvm::format_hex(textAddress, 10)
-                        << " is not a 32-bit address that is a multiple of 4\n";
+  if (failed(checkTextAddressOption(
+          toolName, textAddress,
+          program::LayoutOptions::isValidTextAddress(textAddress))))
     return 1;
-  }
+  // Before the input is read, so that a report never replaces its program.
+  if (failed(checkOutputsSpareInputs(toolName, {inputFilename.getValue()},
+                                     {outputFilename.getValue()})))
+    return 1;
 
+  ActivityScope activity("reading " + inputFilename);
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputFilename, &errorMessage);
@@ -329,16 +339,23 @@ int main(int argc, char **argv) {
   // Written to the output only when the run could be carried out.
   std::string text;
   llvm::raw_string_ostream os(text);
-  if (failed(process(std::move(input), os)))
+  ErrorCount errors(errorLimit);
+  LogicalResult processed = process(std::move(input), os, errors);
+  errors.reportHidden(toolName);
+  if (failed(processed))
     return 1;
 
-  std::unique_ptr<llvm::ToolOutputFile> output =
-      openOutputFile(outputFilename, &errorMessage);
+  // The old output is replaced only once the report is complete.
+  std::unique_ptr<OutputFile> output =
+      OutputFile::open(outputFilename, errorMessage);
   if (!output) {
     toolError(toolName) << errorMessage << "\n";
     return 1;
   }
   output->os() << text;
-  output->keep();
+  if (failed(output->commit(errorMessage))) {
+    toolError(toolName) << errorMessage << "\n";
+    return 1;
+  }
   return 0;
 }

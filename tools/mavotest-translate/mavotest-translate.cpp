@@ -5,11 +5,9 @@
 // words back into such a program; the work is done by the program library
 // (mavotest/Program). This file reads the command line,
 // sets up the threads and the diagnostics for each input and input chunk and
-// writes the output files, each kept only when its input succeeded.
-//
-// Several inputs in one run pay the start-up once: they are translated on
-// the threads, each in a context of its own, with their diagnostics written
-// in the order of the inputs.
+// writes the output files, each put in place only when its input succeeded.
+// What every tool does alike (diagnostics, output files, several inputs on
+// threads) is the tool-support library's (mavotest/ToolSupport.h).
 //
 //===----------------------------------------------------------------------===//
 
@@ -24,7 +22,6 @@
 #include "mlir/Support/ToolUtilities.h"
 #include "llvm/MC/MCTargetOptionsCommandFlags.h"
 #include "llvm/ADT/SmallString.h"
-#include "llvm/ADT/StringMap.h"
 #include "llvm/Support/CommandLine.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/Format.h"
@@ -34,10 +31,8 @@
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/SourceMgr.h"
-#include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/WithColor.h"
 
-#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,22 +68,11 @@ cl::opt<std::string> outputSuffix(
              "imported programs)"),
     cl::value_desc("suffix"), cl::cat(translateCategory));
 
-/// `--threads`. libLLVM registers an undocumented option of that name for
-/// its own tools; it is renamed out of the way before ours is made.
-cl::opt<unsigned> &threadCountOption() {
-  static cl::opt<unsigned> *option = [] {
-    if (cl::Option *llvmOwn = cl::getRegisteredOptions().lookup("threads"))
-      llvmOwn->setArgStr("llvm-threads");
-    return new cl::opt<unsigned>(
-        "threads",
-        cl::desc("Threads to read, verify and emit on: the units of one "
-                 "input, or several inputs at a time (default: what MLIR's "
-                 "context uses; --mlir-disable-threading means one)"),
-        cl::init(0), cl::cat(translateCategory));
-  }();
-  return *option;
-}
-
+cl::opt<unsigned> &threadCount = vorlu::mavotest::threadsOption(
+    translateCategory,
+    "Threads to read, verify and emit on: the units of one input, or several "
+    "inputs at a time (default: one per core, and never more; "
+    "--mlir-disable-threading means one)");
 
 /// What a run does: write a program as one of the program library's
 /// outputs, or read machine words back into a program.
@@ -147,7 +131,7 @@ cl::opt<AssemblySyntax> asmSyntax(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("Address of the first instruction (a multiple of 4; decimal or "
-             "0x hex)"),
+             "0x hex; default: 0)"),
     cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
 
 // --fatal-warnings is LLVM's own MC option ("Treat warnings as errors"),
@@ -155,11 +139,8 @@ cl::opt<uint64_t> textAddress(
 // and listed with the options of this tool.
 llvm::mc::RegisterMCTargetOptionsFlags mcOptions;
 
-cl::opt<unsigned> errorLimit(
-    "error-limit",
-    cl::desc("Show at most this many errors, then only count them (0 for no "
-             "limit)"),
-    cl::value_desc("N"), cl::init(20), cl::cat(translateCategory));
+cl::opt<unsigned> &errorLimit =
+    vorlu::mavotest::errorLimitOption(translateCategory);
 
 cl::opt<bool> trustBytecode(
     "trust-bytecode",
@@ -255,149 +236,7 @@ EmissionOptions getEmissionOptions() {
   return options;
 }
 
-//===----------------------------------------------------------------------===//
-// Diagnostics, bounded
-//===----------------------------------------------------------------------===//
-
-/// The errors of a run, across its input chunks, against --error-limit.
-struct ErrorCount {
-  unsigned shown = 0;
-  unsigned hidden = 0;
-
-  /// Whether the next error is shown; counts it either way.
-  bool admit() {
-    if (!isFull()) {
-      ++shown;
-      return true;
-    }
-    ++hidden;
-    return false;
-  }
-
-  /// Whether no more errors are shown.
-  bool isFull() const { return errorLimit != 0 && shown >= errorLimit; }
-};
-
-/// Errors past --error-limit are counted here and go no further; the
-/// others, and every other diagnostic, pass on to the handlers that print
-/// them.
-class ErrorLimitHandler : public ScopedDiagnosticHandler {
-public:
-  ErrorLimitHandler(MLIRContext *context, ErrorCount &errors)
-      : ScopedDiagnosticHandler(context) {
-    setHandler([context, &errors](Diagnostic &diagnostic) {
-      if (diagnostic.getSeverity() != DiagnosticSeverity::Error)
-        return failure();
-      if (!errors.admit())
-        return success();
-      // An operation's error prints the operation into a note before it
-      // gets here, which costs as much as its region holds: errors that
-      // are not shown are spared that.
-      if (errors.isFull())
-        context->printOpOnDiagnostic(false);
-      return failure();
-    });
-  }
-};
-
-/// Source lines up to this length are echoed whole under a diagnostic, as
-/// MLIR does; a longer one (many operations written on one line) only
-/// around the diagnostic's column, so that a diagnostic costs what its
-/// message costs and not what its line does.
-constexpr size_t kMaxEchoedLine = 1024;
-constexpr size_t kEchoedContext = 60;
-
-/// MLIR's source-manager diagnostics, except that an over-long source line
-/// is echoed only around the diagnostic's column. Each diagnostic is
-/// flushed as a whole.
-class SourceLineClippingHandler : public SourceMgrDiagnosticHandler {
-public:
-  SourceLineClippingHandler(llvm::SourceMgr &sourceMgr, MLIRContext *context,
-                            raw_ostream &os)
-      : SourceMgrDiagnosticHandler(sourceMgr, context, os) {
-    setHandler([this](Diagnostic &diagnostic) { report(diagnostic); });
-  }
-
-private:
-  void report(Diagnostic &diagnostic) {
-    bool anyLongLine = findLongLine(diagnostic.getLocation()).has_value();
-    for (Diagnostic &note : diagnostic.getNotes())
-      anyLongLine |= findLongLine(note.getLocation()).has_value();
-    if (!anyLongLine) {
-      emitDiagnostic(diagnostic);
-    } else {
-      // As MLIR prints a diagnostic and its notes, each echoing its line
-      // unless the one before had the same location.
-      emitClipped(diagnostic.getLocation(), diagnostic.str(),
-                  diagnostic.getSeverity(), /*echoLine=*/true);
-      Location previous = diagnostic.getLocation();
-      for (Diagnostic &note : diagnostic.getNotes()) {
-        emitClipped(note.getLocation(), note.str(), note.getSeverity(),
-                    note.getLocation() != previous);
-        previous = note.getLocation();
-      }
-    }
-    os.flush();
-  }
-
-  struct LongLine {
-    StringRef text;
-    /// 0-based column of the location in `text`.
-    size_t column;
-  };
-
-  /// The source line of `location` in the input if it is too long to echo
-  /// whole.
-  std::optional<LongLine> findLongLine(Location location) {
-    auto place = location->findInstanceOf<FileLineColLoc>();
-    unsigned buffer = mgr.getMainFileID();
-    if (!place || place.getLine() == 0 ||
-        place.getFilename() !=
-            mgr.getMemoryBuffer(buffer)->getBufferIdentifier())
-      return std::nullopt;
-    SMLoc start = mgr.FindLocForLineAndColumn(buffer, place.getLine(), 1);
-    if (!start.isValid())
-      return std::nullopt;
-    SMLoc next = mgr.FindLocForLineAndColumn(buffer, place.getLine() + 1, 1);
-    const char *end = next.isValid()
-                          ? next.getPointer()
-                          : mgr.getMemoryBuffer(buffer)->getBufferEnd();
-    StringRef text(start.getPointer(), end - start.getPointer());
-    if (text.size() <= kMaxEchoedLine)
-      return std::nullopt;
-    text = text.rtrim("\r\n");
-    if (text.size() <= kMaxEchoedLine)
-      return std::nullopt;
-    size_t column = place.getColumn() ? place.getColumn() - 1 : 0;
-    return LongLine{text, std::min(column, text.size())};
-  }
-
-  void emitClipped(Location location, StringRef message,
-                   DiagnosticSeverity severity, bool echoLine) {
-    std::optional<LongLine> line;
-    if (echoLine)
-      line = findLongLine(location);
-    if (!line) {
-      emitDiagnostic(location, message, severity, echoLine);
-      return;
-    }
-    emitDiagnostic(location, message, severity, /*displaySourceLine=*/false);
-    size_t from = line->column > kEchoedContext ? line->column - kEchoedContext
-                                                : 0;
-    size_t to = std::min(line->text.size(), line->column + kEchoedContext);
-    StringRef before = from ? "..." : "";
-    os << before << line->text.slice(from, to)
-       << (to < line->text.size() ? "..." : "") << '\n';
-    os.indent(before.size());
-    // Tabs stay tabs, so that the caret lines up however they are shown.
-    for (char c : line->text.slice(from, line->column))
-      os << (c == '\t' ? '\t' : ' ');
-    os << "^\n";
-  }
-
-};
-
-ErrorCount errorCount;
+vorlu::mavotest::ErrorCount errorCount;
 
 /// Where diagnostics go: standard error, buffered, since MLIR echoes a
 /// source line one character at a time.
@@ -417,12 +256,13 @@ struct InputSetup {
   bool singleThreaded = false;
   raw_ostream *diagnostics = &diagnosticStream();
   /// The errors shown so far, against --error-limit.
-  ErrorCount *errors = &errorCount;
+  vorlu::mavotest::ErrorCount *errors = &errorCount;
 };
 
 /// Translates one input chunk in a context of its own, reporting through a
 /// handler of the chunk's source manager (or checking the diagnostics
-/// against the chunk's expectations).
+/// against the chunk's expectations). A chunk that emitted an error fails,
+/// whatever the translation returned.
 LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
                            raw_ostream &output, const InputSetup &setup) {
   MLIRContext context(setup.pool || setup.singleThreaded
@@ -454,12 +294,9 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   };
 
   if (!verifying) {
-    SourceLineClippingHandler handler(*sourceMgr, &context,
-                                      *setup.diagnostics);
-    vorlu::mavotest::ToolDiagnosticHandler toolHandler(&context, toolName);
-    // Registered last, so it sees every diagnostic first.
-    ErrorLimitHandler limit(&context, *setup.errors);
-    return run();
+    vorlu::mavotest::InputDiagnostics diagnostics(
+        *sourceMgr, &context, toolName, *setup.diagnostics, *setup.errors);
+    return diagnostics.check(run());
   }
   SourceMgrDiagnosticVerifierHandler handler(*sourceMgr, &context,
                                              *setup.diagnostics,
@@ -468,10 +305,15 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   return handler.verify();
 }
 
-/// Translates the file `inputName` into the file `outputName`, which is kept
+/// Translates the file `inputName` into `output`, which is put in place
 /// only when every chunk succeeded.
-LogicalResult processInput(StringRef inputName, StringRef outputName,
+LogicalResult processInput(StringRef inputName,
+                           vorlu::mavotest::OutputFile &output,
                            const InputSetup &setup) {
+  vorlu::mavotest::ActivityScope activity(
+      ("reading " + (inputName == "-" ? StringRef("standard input")
+                                       : inputName))
+          .str());
   std::string errorMessage;
   std::unique_ptr<llvm::MemoryBuffer> input =
       openInputFile(inputName, &errorMessage);
@@ -480,45 +322,45 @@ LogicalResult processInput(StringRef inputName, StringRef outputName,
         << errorMessage << "\n";
     return failure();
   }
-  std::unique_ptr<llvm::ToolOutputFile> output =
-      openOutputFile(outputName, &errorMessage);
-  if (!output) {
-    llvm::WithColor::error(*setup.diagnostics, toolName)
-        << errorMessage << "\n";
-    return failure();
-  }
   auto process = [&](std::unique_ptr<llvm::MemoryBuffer> chunk,
                      raw_ostream &os) {
     return processChunk(std::move(chunk), os, setup);
   };
-  // The output file is removed again unless every chunk succeeded.
-  if (failed(splitAndProcessBuffer(std::move(input), process, output->os(),
+  if (failed(splitAndProcessBuffer(std::move(input), process, output.os(),
                                    inputSplitMarker, outputSplitMarker)))
     return failure();
-  output->keep();
-  // LLVM's signal handler removes the output file on an interrupt, hangup
-  // or termination signal. When such a signal was ignored before the tool
-  // started (a background job, nohup), the handler still removes the file
-  // and then lets the run go on; from keep() on, the file stays.
-  if (outputName != "-" && !llvm::sys::fs::exists(outputName)) {
+  if (failed(output.commit(errorMessage))) {
     llvm::WithColor::error(*setup.diagnostics, toolName)
-        << "'" << outputName
-        << "' was removed while it was written (by a signal?); the run "
-           "produced no output\n";
+        << errorMessage << "\n";
     return failure();
   }
   return success();
 }
 
-/// Where the output of `inputName` goes when there are several inputs.
+/// Opens `outputName` and translates `inputName` into it.
+LogicalResult processInput(StringRef inputName, StringRef outputName,
+                           const InputSetup &setup) {
+  std::string errorMessage;
+  std::unique_ptr<vorlu::mavotest::OutputFile> output =
+      vorlu::mavotest::OutputFile::open(outputName, errorMessage);
+  if (!output) {
+    llvm::WithColor::error(*setup.diagnostics, toolName)
+        << errorMessage << "\n";
+    return failure();
+  }
+  return processInput(inputName, *output, setup);
+}
+
+/// Where the output of `inputName` goes when there are several inputs:
+/// into `folder`, or beside the input when there is none.
 std::string outputNameFor(StringRef inputName, StringRef suffix,
-                          bool intoFolder) {
+                          std::optional<StringRef> folder) {
   SmallString<256> name(inputName);
   llvm::sys::path::replace_extension(name, "");
   name += suffix;
-  if (!intoFolder)
+  if (!folder)
     return name.str().str();
-  SmallString<256> path(outputFilename.getValue());
+  SmallString<256> path(*folder);
   llvm::sys::path::append(path, llvm::sys::path::filename(name));
   return path.str().str();
 }
@@ -540,78 +382,95 @@ StringRef defaultSuffix(Mode mode) {
   llvm_unreachable("every output format has a suffix");
 }
 
-/// Translates several inputs, several at a time, each in a context of its
-/// own on one thread; their diagnostics are written in the order of the
-/// inputs.
-int processInputs(ArrayRef<std::string> inputs, unsigned threads) {
-  bool intoFolder = outputFilename != "-";
-  if (intoFolder && !llvm::sys::fs::is_directory(outputFilename.getValue())) {
+/// Where the outputs of several inputs go: into the -o folder, beside the
+/// inputs when only --output-suffix is given, or else all to standard
+/// output in the order of the inputs ("-").
+FailureOr<std::vector<std::string>> getOutputNames(ArrayRef<std::string> inputs) {
+  bool toStandardOutput = outputFilename == "-";
+  if (toStandardOutput && outputFilename.getNumOccurrences() &&
+      outputSuffix.getNumOccurrences()) {
+    vorlu::mavotest::toolError(toolName)
+        << "--output-suffix names files, but -o - writes every output to "
+           "standard output\n";
+    return failure();
+  }
+  if (!toStandardOutput &&
+      !llvm::sys::fs::is_directory(outputFilename.getValue())) {
     vorlu::mavotest::toolError(toolName)
         << "with several inputs, -o names the folder to write their outputs "
            "into; '"
         << outputFilename << "' is not a folder\n";
-    return 1;
+    return failure();
   }
   std::string suffix = outputSuffix.getNumOccurrences()
                            ? outputSuffix.getValue()
                            : defaultSuffix(modes.front()).str();
+  std::optional<StringRef> folder;
+  if (!toStandardOutput)
+    folder = outputFilename.getValue();
+  bool besideInputs = toStandardOutput && outputSuffix.getNumOccurrences();
   std::vector<std::string> outputs;
-  llvm::StringMap<StringRef> outputOwners;
   for (const std::string &input : inputs) {
     if (input == "-") {
       vorlu::mavotest::toolError(toolName)
           << "standard input cannot be one of several inputs\n";
-      return 1;
+      return failure();
     }
-    outputs.push_back(outputNameFor(input, suffix, intoFolder));
-    auto [owner, inserted] = outputOwners.try_emplace(outputs.back(), input);
-    if (!inserted || outputs.back() == input) {
-      vorlu::mavotest::toolError(toolName)
-          << "'" << input << "' and '"
-          << (inserted ? StringRef(input) : owner->second)
-          << "' would both be written to '" << outputs.back() << "'\n";
-      return 1;
-    }
+    outputs.push_back(toStandardOutput && !besideInputs
+                          ? "-"
+                          : outputNameFor(input, suffix, folder));
   }
+  return outputs;
+}
 
-  // Each input counts its errors against --error-limit on its own, so that
-  // what is shown does not depend on which input a thread finished first.
-  std::vector<std::string> diagnostics(inputs.size());
-  std::vector<ErrorCount> errors(inputs.size());
-  std::vector<char> succeededInputs(inputs.size(), 0);
-  auto translate = [&](size_t index) {
-    llvm::raw_string_ostream os(diagnostics[index]);
+/// Translates several inputs, several at a time, each in a context of its
+/// own on one thread; their diagnostics, and what goes to standard output,
+/// are written in the order of the inputs.
+int processInputs(ArrayRef<std::string> inputs, ArrayRef<std::string> outputs,
+                  unsigned threads) {
+  // What goes to standard output is held per input until its turn.
+  std::vector<std::string> held(inputs.size());
+  auto task = [&](size_t index, raw_ostream &diagnostics,
+                  vorlu::mavotest::ErrorCount &errors) {
     InputSetup setup;
     setup.singleThreaded = true;
-    setup.diagnostics = &os;
-    setup.errors = &errors[index];
-    succeededInputs[index] =
-        succeeded(processInput(inputs[index], outputs[index], setup));
-  };
-  bool allSucceeded = true;
-  auto report = [&](size_t index) {
-    diagnosticStream() << diagnostics[index];
-    diagnosticStream().flush();
-    diagnostics[index].clear();
-    errorCount.hidden += errors[index].hidden;
-    allSucceeded &= bool(succeededInputs[index]);
-  };
-  if (threads <= 1) {
-    for (size_t index = 0; index < inputs.size(); ++index) {
-      translate(index);
-      report(index);
+    setup.diagnostics = &diagnostics;
+    setup.errors = &errors;
+    if (outputs[index] != "-")
+      return processInput(inputs[index], outputs[index], setup);
+    llvm::raw_string_ostream os(held[index]);
+    auto process = [&](std::unique_ptr<llvm::MemoryBuffer> chunk,
+                       raw_ostream &chunkOutput) {
+      return processChunk(std::move(chunk), chunkOutput, setup);
+    };
+    vorlu::mavotest::ActivityScope activity("reading " + inputs[index]);
+    std::string errorMessage;
+    std::unique_ptr<llvm::MemoryBuffer> input =
+        openInputFile(inputs[index], &errorMessage);
+    if (!input) {
+      llvm::WithColor::error(diagnostics, toolName) << errorMessage << "\n";
+      return failure();
     }
-    return allSucceeded ? 0 : 1;
+    return splitAndProcessBuffer(std::move(input), process, os,
+                                 inputSplitMarker, outputSplitMarker);
+  };
+  std::string errorMessage;
+  std::unique_ptr<vorlu::mavotest::OutputFile> standardOutput =
+      vorlu::mavotest::OutputFile::open("-", errorMessage);
+  bool written = true;
+  auto finish = [&](size_t index, bool succeeded) {
+    if (succeeded && outputs[index] == "-")
+      standardOutput->os() << held[index];
+    held[index] = std::string();
+  };
+  LogicalResult translated = vorlu::mavotest::runInputs(
+      inputs.size(), threads, errorLimit, diagnosticStream(), errorCount, task,
+      finish);
+  if (failed(standardOutput->commit(errorMessage))) {
+    vorlu::mavotest::toolError(toolName) << errorMessage << "\n";
+    written = false;
   }
-  llvm::DefaultThreadPool pool(llvm::hardware_concurrency(threads));
-  std::vector<std::shared_future<void>> done;
-  for (size_t index = 0; index < inputs.size(); ++index)
-    done.push_back(pool.async([&, index] { translate(index); }));
-  for (size_t index = 0; index < inputs.size(); ++index) {
-    done[index].wait();
-    report(index);
-  }
-  return allSucceeded ? 0 : 1;
+  return succeeded(translated) && written ? 0 : 1;
 }
 
 } // namespace
@@ -619,38 +478,50 @@ int processInputs(ArrayRef<std::string> inputs, unsigned threads) {
 int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   toolName = vorlu::mavotest::getToolName(argv[0]);
+  vorlu::mavotest::installFatalErrorHandlers(toolName);
   if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
     option->addCategory(translateCategory);
-  cl::opt<unsigned> &threadCount = threadCountOption();
   // Before MLIR's options are registered, which --help is to show.
   vorlu::mavotest::initToolCommandLine({&translateCategory});
   registerAsmPrinterCLOptions();
   registerMLIRContextCLOptions();
   cl::ParseCommandLineOptions(argc, argv, "mavotest test-program emitter\n");
+  errorCount.limit = errorLimit;
 
-  if (failed(checkOneMode()))
+  if (failed(checkOneMode()) ||
+      failed(vorlu::mavotest::checkTextAddressOption(
+          toolName, textAddress,
+          LayoutOptions::isValidTextAddress(textAddress))))
     return 1;
-  if (!LayoutOptions::isValidTextAddress(textAddress)) {
-    vorlu::mavotest::toolError(toolName)
-        << "--text-address=" << llvm::format_hex(textAddress, 10)
-        << " is not a 32-bit address that is a multiple of 4\n";
-    return 1;
-  }
 
   // What --threads asks for, unless MLIR's own option turns threading off.
   bool threadingDisabled = !MLIRContext().isMultithreadingEnabled();
   unsigned threads =
-      threadingDisabled ? 1
-      : threadCount     ? threadCount.getValue()
-                        : llvm::hardware_concurrency().compute_thread_count();
+      threadingDisabled
+          ? 1
+          : vorlu::mavotest::capThreadCount(toolName, threadCount);
 
   std::vector<std::string> inputs(inputFilenames.begin(),
                                   inputFilenames.end());
   if (inputs.empty())
     inputs.push_back("-");
+  std::vector<std::string> outputs;
+  if (inputs.size() > 1) {
+    FailureOr<std::vector<std::string>> names = getOutputNames(inputs);
+    if (failed(names))
+      return 1;
+    outputs = std::move(*names);
+  } else {
+    outputs.push_back(outputFilename);
+  }
+  // Before any work, so that no input is ever truncated.
+  if (failed(vorlu::mavotest::checkOutputsSpareInputs(toolName, inputs,
+                                                      outputs)))
+    return 1;
+
   int status;
   if (inputs.size() > 1) {
-    status = processInputs(inputs, threads);
+    status = processInputs(inputs, outputs, threads);
   } else {
     // One input: its units share the threads.
     InputSetup setup;
@@ -662,14 +533,11 @@ int main(int argc, char **argv) {
         setup.pool = &*pool;
       }
     }
-    status = succeeded(processInput(inputs.front(), outputFilename, setup))
-                 ? 0
-                 : 1;
+    status =
+        succeeded(processInput(inputs.front(), outputs.front(), setup)) ? 0
+                                                                         : 1;
   }
-  if (errorCount.hidden)
-    llvm::WithColor::note(llvm::errs(), toolName)
-        << errorCount.hidden << " more error"
-        << (errorCount.hidden == 1 ? "" : "s") << " not shown (--error-limit="
-        << errorLimit << "; 0 shows every error)\n";
+  diagnosticStream().flush();
+  errorCount.reportHidden(toolName);
   return status;
 }
