@@ -51,7 +51,7 @@ step "install into a temporary prefix"
 quiet cmake --install "$build" --prefix "$prefix"
 
 step "check what the prefix holds and run the installed tools"
-for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run \
+for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run bin/mavotest-lsp-server \
     lib/MAVOTestPlugin.so lib/libMAVOTest.so lib/libMAVOTestCAPI.so \
     include/mavotest/MAVOTestOps.h include/mavotest/MAVOTestOps.h.inc \
     include/mavotest/InstructionOps.td include/mavo/MAVOOps.h.inc \
