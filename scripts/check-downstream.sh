@@ -60,9 +60,14 @@ for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run bin/mavotes
     lib/cmake/MAVOTest/MAVOTestConfig.cmake \
     lib/cmake/MAVOTest/MAVOTestConfigVersion.cmake \
     lib/pkgconfig/mavotest.pc lib/pkgconfig/mavotest-capi.pc \
-    share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md; do
+    share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md \
+    share/doc/mavotest/index.md share/doc/mavotest/getting-started.md \
+    share/doc/mavotest/tools.md share/doc/mavotest/README.md; do
   [ -s "$prefix/$file" ] || { echo "downstream: $file is not installed"; exit 1; }
 done
+if grep -l '^\[TOC\]' "$prefix/share/doc/mavotest/"*.md; then
+  echo "downstream: the installed pages above hold a raw [TOC]"; exit 1
+fi
 quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
 quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
 # The sanitized plugin needs the sanitizer runtime, which the stock tool lacks.

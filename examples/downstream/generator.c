@@ -5,16 +5,18 @@
 
 #include <stdio.h>
 
+/*! [shorthands] */
 #define S mlirStringRefCreateFromCString
 #define EMIT(mnemonic, ...)                                                    \
   mavotestProgramBuilderAppend(b, S(mnemonic), MAVOTEST_OPERANDS(__VA_ARGS__))
+/*! [shorthands] */
 
 static void print(MlirStringRef text, void *userData) {
   fwrite(text.data, 1, text.length, (FILE *)userData);
 }
 
 int main(void) {
-  //! [build]
+  /*! [build] */
   MlirContext context = mavotestContextCreate();
   MlirModule module = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
   MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
@@ -27,21 +29,21 @@ int main(void) {
   EMIT("addi", mavotestReg("a7"), mavotestReg("zero"), mavotestImm(93));
   mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
   mavotestProgramBuilderDestroy(b);
-  //! [build]
-  //! [emit]
+  /*! [build] */
+  /*! [emit] */
   if (mlirLogicalResultIsFailure(mavotestProgramVerify(module)) ||
       mlirLogicalResultIsFailure(mavotestProgramEmit(
           module, MavotestOutputStandardAssembly, 0x10000, print, stdout)))
     return 1;
-  //! [emit]
-  //! [run]
+  /*! [emit] */
+  /*! [run] */
   MavotestMachine machine = mavotestMachineCreate(module, 0x10000);
   MavotestRunResult result = mavotestMachineRun(machine, 1000);
   uint32_t sum = mavotestMachineGetRegister(machine, 10); /* a0 */
   printf("# exit %u after %d steps, a0 = %u\n", result.exitStatus,
          (int)result.steps, sum);
   int ok = result.reason == MavotestStopExit && sum == 55;
-  //! [run]
+  /*! [run] */
   mavotestMachineDestroy(machine);
   mlirModuleDestroy(module);
   mlirContextDestroy(context);

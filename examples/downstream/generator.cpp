@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+//! [includes]
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/ProgramBuilder.h"
@@ -15,6 +16,7 @@
 #include "llvm/Support/raw_ostream.h"
 
 using namespace vorlu::mavotest;
+//! [includes]
 
 int main() {
   //! [build]
