@@ -146,6 +146,19 @@ TEST_F(ProgramBuilderTest, OneConstantPerValueBeforeEveryInstruction) {
   ASSERT_TRUE(succeeded(verify(*built)));
 }
 
+TEST_F(ProgramBuilderTest, BuildsIntoAFunctionBeforeItsReturn) {
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      "func.func @unit() { return }", ParserConfig(&context));
+  ASSERT_TRUE(module);
+  Block &body = module->getBody()->front().getRegion(0).front();
+  ProgramBuilder b(body, UnknownLoc::get(&context));
+  buildLoop(b);
+  EXPECT_TRUE(body.back().hasTrait<OpTrait::IsTerminator>());
+  ASSERT_TRUE(succeeded(verify(*module)));
+  EXPECT_EQ(emitBinary(*module->getBody()),
+            "513\nA00293\n550533\nFFF28293\nFE029CE3\n5D00893\n73\n");
+}
+
 TEST_F(ProgramBuilderTest, RegistersByNameAndNumber) {
   for (unsigned index = 0; index < 32; ++index) {
     auto reg = cast<mavo::RegisterAttrInterface>(

@@ -48,13 +48,12 @@ int main() {
   //! [run]
   auto layout =
       program::ProgramLayout::compute(&context, body, options.layout, names);
-  auto executable = exec::Program::fromLayout(*layout);
+  auto executable = exec::Program::fromLayout(*layout); // laid out above
   exec::Machine machine(*executable);
   exec::RunResult result = machine.run(1000);
+  uint32_t sum = machine.getRegister(10); // a0
   llvm::outs() << "# exit " << result.exitStatus << " after " << result.steps
-               << " steps, a0 = " << machine.getRegister(10) << "\n";
-  return result.reason == exec::StopReason::Exit && machine.getRegister(10) == 55
-             ? 0
-             : 1;
+               << " steps, a0 = " << sum << "\n";
+  return result.reason == exec::StopReason::Exit && sum == 55 ? 0 : 1;
   //! [run]
 }

@@ -27,6 +27,15 @@ ProgramBuilder::ProgramBuilder(Block &block, Location location)
   location.getContext()->getOrLoadDialect<MAVOTestDialect>();
 }
 
+void ProgramBuilder::setInsertionPointToEnd() {
+  // Before a terminator (the `func.return` of a function's body), which must
+  // stay last.
+  if (!block->empty() && block->back().hasTrait<OpTrait::IsTerminator>())
+    builder.setInsertionPoint(&block->back());
+  else
+    builder.setInsertionPointToEnd(block);
+}
+
 InFlightDiagnostic ProgramBuilder::emitError() const {
   return mlir::emitError(location);
 }
@@ -108,7 +117,7 @@ Operation *ProgramBuilder::placeLabel(StringRef name) {
   Value value = label(name);
   if (!value)
     return nullptr;
-  builder.setInsertionPointToEnd(block);
+  setInsertionPointToEnd();
   return mavo::LabelOp::create(builder, location, value);
 }
 
@@ -174,7 +183,7 @@ Operation *ProgramBuilder::create(StringRef mnemonic, ArrayRef<Value> operands) 
     emitError() << "no instruction is named '" << mnemonic << "'";
     return nullptr;
   }
-  builder.setInsertionPointToEnd(block);
+  setInsertionPointToEnd();
   OperationState state(location, *name);
   state.addOperands(operands);
   return builder.create(state);

@@ -63,7 +63,8 @@ private:
   int64_t value;
 };
 
-/// Appends instructions and label placements to the end of a block.
+/// Appends instructions and label placements to the end of a block (before
+/// its terminator, if it has one).
 /// Failures (an unknown mnemonic or register, an immediate that the operand
 /// cannot hold) are reported as errors at the builder's location through the
 /// context's diagnostic handlers, and the call returns null.
@@ -119,6 +120,7 @@ public:
 
 private:
   mlir::InFlightDiagnostic emitError() const;
+  void setInsertionPointToEnd();
 
   mlir::OpBuilder builder;
   mlir::Block *block;
