@@ -8,7 +8,8 @@
 #      CMakeLists.txt with find_package(MAVOTest CONFIG REQUIRED);
 #   2. the same programs compiled by hand against that prefix with the
 #      pkg-config files' flags;
-#   3. this checkout added with add_subdirectory, linking the alias targets.
+#   3. this checkout added with add_subdirectory, linking the alias targets;
+# and the Python generator, through ctypes on the installed C API library.
 # Usage: check-downstream.sh BUILD_DIR [extra compiler and linker flags]
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -22,10 +23,16 @@ jobs=${DOWNSTREAM_JOBS:-4}
 
 step() { echo "downstream: $*"; }
 quiet() { "$@" > "$work/log" 2>&1 || { cat "$work/log"; return 1; }; }
-compare() {  # folder holding downstream and downstream-c
+compare() {  # folder holding downstream, downstream-c and the generators
   for program in downstream downstream-c; do
     "$1/$program" > "$work/out.txt"
     diff -u "$example/expected/$program.txt" "$work/out.txt"
+  done
+  # Each generator checks the registers of its run itself (exit status) and
+  # writes the same program and run.
+  for program in generator generator-c; do
+    "$1/$program" > "$work/out.txt"
+    diff -u "$example/expected/generator.txt" "$work/out.txt"
   done
 }
 build_project() {  # source folder, build folder, extra configure arguments
@@ -44,17 +51,23 @@ step "install into a temporary prefix"
 quiet cmake --install "$build" --prefix "$prefix"
 
 step "check what the prefix holds and run the installed tools"
-for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run \
+for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run bin/mavotest-lsp-server \
     lib/MAVOTestPlugin.so lib/libMAVOTest.so lib/libMAVOTestCAPI.so \
     include/mavotest/MAVOTestOps.h include/mavotest/MAVOTestOps.h.inc \
     include/mavotest/InstructionOps.td include/mavo/MAVOOps.h.inc \
-    include/mavotest-c/Dialect.h include/mavotest/Version.h \
+    include/mavotest-c/Dialect.h include/mavotest-c/Program.h \
+    include/mavotest/Program/ProgramBuilder.h include/mavotest/Version.h \
     lib/cmake/MAVOTest/MAVOTestConfig.cmake \
     lib/cmake/MAVOTest/MAVOTestConfigVersion.cmake \
     lib/pkgconfig/mavotest.pc lib/pkgconfig/mavotest-capi.pc \
-    share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md; do
+    share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md \
+    share/doc/mavotest/index.md share/doc/mavotest/getting-started.md \
+    share/doc/mavotest/tools.md share/doc/mavotest/README.md; do
   [ -s "$prefix/$file" ] || { echo "downstream: $file is not installed"; exit 1; }
 done
+if grep -l '^\[TOC\]' "$prefix/share/doc/mavotest/"*.md; then
+  echo "downstream: the installed pages above hold a raw [TOC]"; exit 1
+fi
 quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
 quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
 # The sanitized plugin needs the sanitizer runtime, which the stock tool lacks.
@@ -78,7 +91,20 @@ c++ $flags "$example/main.cpp" -o "$work/downstream" \
 # shellcheck disable=SC2046,SC2086
 cc $flags "$example/main.c" -o "$work/downstream-c" \
   $(pkg-config --cflags --libs mavotest-capi)
+# shellcheck disable=SC2046,SC2086
+c++ $flags "$example/generator.cpp" -o "$work/generator" \
+  $(pkg-config --cflags --libs mavotest)
+# shellcheck disable=SC2046,SC2086
+cc $flags "$example/generator.c" -o "$work/generator-c" \
+  $(pkg-config --cflags --libs mavotest-capi)
 compare "$work"
+
+step "drive the installed C API from Python through ctypes"
+# The sanitized library needs the sanitizer runtime, which Python lacks.
+if [[ "$flags" != *sanitize* ]]; then
+  python3 "$example/generator.py" "$prefix/lib/libMAVOTestCAPI.so" > "$work/out.txt"
+  diff -u "$example/expected/generator.txt" "$work/out.txt"
+fi
 
 step "build them with this checkout added by add_subdirectory"
 build_project "$source_dir/test/downstream" "$work/subdirectory" \

@@ -37,5 +37,5 @@ config.substitutions.append(("%python", config.python_executable))
 
 llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
 tool_dirs = [bin_dir, config.llvm_tools_dir]
-tools = ["mavotest-opt", "mavotest-translate", "mavotest-run", "mavotest-capi-test", "mavotest-instruction-table", "llvm-mc"]
+tools = ["mavotest-opt", "mavotest-translate", "mavotest-run", "mavotest-capi-test", "mavotest-capi-program-test", "mavotest-instruction-table", "mavotest-lsp-server", "llvm-mc"]
 llvm_config.add_tool_substitutions(tools, tool_dirs)

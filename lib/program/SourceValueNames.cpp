@@ -99,8 +99,11 @@ static bool startsWithOperationName(StringRef text, Operation *op) {
   return text.empty() || !isNameCharacter(text.front());
 }
 
+// A program built in memory has no source text: its `SourceMgr` holds no
+// buffer, and none of its values has a name to read back.
 SourceValueNames::SourceValueNames(llvm::SourceMgr &sourceMgr)
-    : sourceMgr(sourceMgr), inputIsText(!isBytecode(input())) {}
+    : sourceMgr(sourceMgr),
+      inputIsText(sourceMgr.getNumBuffers() != 0 && !isBytecode(input())) {}
 
 const llvm::MemoryBuffer &SourceValueNames::input() const {
   return *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());

@@ -37,7 +37,8 @@ namespace vorlu::mavotest::program {
 class SourceValueNames {
 public:
   /// Reads names from the main buffer of `sourceMgr`, which must outlive
-  /// this object.
+  /// this object. A `SourceMgr` without buffers, as for a program built in
+  /// memory, names no value.
   explicit SourceValueNames(llvm::SourceMgr &sourceMgr);
 
   /// The value's name as written, for example "%base", or "%pair#1" for one

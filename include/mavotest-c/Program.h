@@ -1,0 +1,259 @@
+/*===- mavotest-c/Program.h - C API of whole test programs --------*- C -*-===*/
+/*                                                                            */
+/* Builds, verifies, emits and runs test programs from C (or from any        */
+/* language that calls C, such as Python through ctypes). A program is an    */
+/* MlirModule whose body holds the instructions; failures are reported as    */
+/* MLIR diagnostics through the context's handlers                           */
+/* (mlirContextAttachDiagnosticHandler), and the call returns a null handle  */
+/* or a failed MlirLogicalResult.                                            */
+/*                                                                            */
+/*===----------------------------------------------------------------------===*/
+
+#ifndef MAVOTEST_C_PROGRAM_H
+#define MAVOTEST_C_PROGRAM_H
+
+#include "mlir-c/IR.h"
+#include "mlir-c/Support.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*===----------------------------------------------------------------------===*/
+/* Registration                                                               */
+/*===----------------------------------------------------------------------===*/
+
+/* Registers the passes that mavotest-opt offers (canonicalize, cse, sccp,
+   symbol-dce, strip-debuginfo, print-op-stats), so that
+   mlirParsePassPipeline understands them. Safe to call more than once. */
+MLIR_CAPI_EXPORTED void mavotestRegisterPasses(void);
+
+/* Adds every dialect a program may hold to `registry`: mavotest, its host
+   dialect mavo, and func and arith, which programs may be wrapped in. */
+MLIR_CAPI_EXPORTED void
+mavotestRegisterProgramDialects(MlirDialectRegistry registry);
+
+/* A context with the dialects of mavotestRegisterProgramDialects loaded. */
+MLIR_CAPI_EXPORTED MlirContext mavotestContextCreate(void);
+
+/*===----------------------------------------------------------------------===*/
+/* Typed attributes                                                           */
+/*===----------------------------------------------------------------------===*/
+
+/* The register of an ABI name ("zero" ... "t6"), `x0` ... `x31`, or "f0";
+   null when no register has that name. */
+MLIR_CAPI_EXPORTED MlirAttribute mavotestRegisterAttrGet(MlirContext context,
+                                                         MlirStringRef name);
+
+/* `#mavo.imm<width, value>`; null, with an error, when `value` is neither a
+   signed nor an unsigned value of `width` bits. */
+MLIR_CAPI_EXPORTED MlirAttribute
+mavotestImmediateAttrGet(MlirContext context, unsigned width, int64_t value);
+
+/* `#mavo.label<"name">`; null, with an error, for a name that is no symbol
+   name. */
+MLIR_CAPI_EXPORTED MlirAttribute mavotestLabelAttrGet(MlirContext context,
+                                                      MlirStringRef name);
+
+/*===----------------------------------------------------------------------===*/
+/* Building programs                                                          */
+/*===----------------------------------------------------------------------===*/
+
+/* One operand of an instruction as a generator writes it. */
+typedef enum MavotestOperandKind {
+  MavotestOperandRegister,
+  MavotestOperandImmediate,
+  MavotestOperandLabel,
+} MavotestOperandKind;
+
+typedef struct MavotestOperand {
+  MavotestOperandKind kind;
+  /* The register or label name. */
+  MlirStringRef name;
+  /* The immediate, of the width of the instruction's operand. */
+  int64_t value;
+} MavotestOperand;
+
+/* A register by name, an immediate by value, a label by name (C strings). */
+MLIR_CAPI_EXPORTED MavotestOperand mavotestReg(const char *name);
+MLIR_CAPI_EXPORTED MavotestOperand mavotestImm(int64_t value);
+MLIR_CAPI_EXPORTED MavotestOperand mavotestLabel(const char *name);
+
+/* Appends to the body of a module; makes one `mavo.constant` per register,
+   immediate and label in the body, before every instruction. */
+typedef struct MavotestProgramBuilder {
+  void *ptr;
+} MavotestProgramBuilder;
+
+MLIR_CAPI_EXPORTED MavotestProgramBuilder
+mavotestProgramBuilderCreate(MlirModule module);
+MLIR_CAPI_EXPORTED void
+mavotestProgramBuilderDestroy(MavotestProgramBuilder builder);
+
+/* Appends the instruction `mnemonic` ("addi" or "mavotest.addi") with its
+   operands in operand order; null, with an error, for an unknown mnemonic or
+   register, a wrong operand count or an immediate that does not fit. */
+MLIR_CAPI_EXPORTED MlirOperation mavotestProgramBuilderAppend(
+    MavotestProgramBuilder builder, MlirStringRef mnemonic,
+    intptr_t numOperands, const MavotestOperand *operands);
+
+/* The operand count and array that mavotestProgramBuilderAppend takes, from
+   a list of one or more operands (a C99 compound literal):
+     mavotestProgramBuilderAppend(builder, name, MAVOTEST_OPERANDS(
+         mavotestReg("a0"), mavotestReg("zero"), mavotestImm(1))); */
+#define MAVOTEST_OPERANDS(...)                                                 \
+  (intptr_t)(sizeof((MavotestOperand[]){__VA_ARGS__}) /                        \
+             sizeof(MavotestOperand)),                                         \
+      (MavotestOperand[]) { __VA_ARGS__ }
+
+/* Places the label `name` before the next instruction. */
+MLIR_CAPI_EXPORTED MlirOperation
+mavotestProgramBuilderPlaceLabel(MavotestProgramBuilder builder,
+                                 MlirStringRef name);
+
+/* Verifies the program. */
+MLIR_CAPI_EXPORTED MlirLogicalResult mavotestProgramVerify(MlirModule module);
+
+/*===----------------------------------------------------------------------===*/
+/* Emission                                                                   */
+/*===----------------------------------------------------------------------===*/
+
+typedef enum MavotestOutputFormat {
+  /* Assembly that RISC-V assemblers read into exactly the binary's words. */
+  MavotestOutputStandardAssembly,
+  /* The instructions' own assembly texts, labels by name. */
+  MavotestOutputDialectAssembly,
+  /* One machine word per line, in hexadecimal. */
+  MavotestOutputBinary,
+  /* Address, word and assembly text per instruction; labels on their own
+     lines. */
+  MavotestOutputListing,
+  /* An ELF32 RISC-V relocatable object file. */
+  MavotestOutputObject,
+} MavotestOutputFormat;
+
+/* Lays the program out from `textAddress` (a multiple of 4) on and emits it
+   as `format`, in one call of `callback`. Every instruction that cannot be
+   emitted is reported; on failure nothing is written. */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestProgramEmit(MlirModule module, MavotestOutputFormat format,
+                    uint64_t textAddress, MlirStringCallback callback,
+                    void *userData);
+
+/* The same into the file `path`, which is not created on failure. */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestProgramEmitToFile(MlirModule module, MavotestOutputFormat format,
+                          uint64_t textAddress, MlirStringRef path);
+
+/*===----------------------------------------------------------------------===*/
+/* Decoding                                                                   */
+/*===----------------------------------------------------------------------===*/
+
+/* The instruction a machine word encodes. */
+typedef struct MavotestDecodedInstruction {
+  /* The operation name, for example "mavotest.addi"; owned by the context. */
+  MlirStringRef name;
+  intptr_t numOperands;
+  /* Register attributes and `#mavo.imm` of the operands' widths. */
+  MlirAttribute operands[3];
+} MavotestDecodedInstruction;
+
+/* Fails, reporting nothing, when `word` is no instruction of this target. */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestDecodeWord(MlirContext context, uint32_t word,
+                   MavotestDecodedInstruction *result);
+
+/* Writes the decoded instruction's own assembly text, without newline. */
+MLIR_CAPI_EXPORTED void
+mavotestDecodedInstructionPrint(MlirContext context,
+                                const MavotestDecodedInstruction *instruction,
+                                MlirStringCallback callback, void *userData);
+
+/*===----------------------------------------------------------------------===*/
+/* Running on the executable model                                            */
+/*===----------------------------------------------------------------------===*/
+
+/* A hart loaded with a program: 32 registers (x0 reads zero), a pc at the
+   program's first instruction and a sparse memory holding the program's
+   words. */
+typedef struct MavotestMachine {
+  void *ptr;
+} MavotestMachine;
+
+static inline bool mavotestMachineIsNull(MavotestMachine machine) {
+  return !machine.ptr;
+}
+
+/* Lays the program out from `textAddress` on and loads it; null, with the
+   errors reported, when it cannot be laid out or run. */
+MLIR_CAPI_EXPORTED MavotestMachine mavotestMachineCreate(MlirModule module,
+                                                         uint64_t textAddress);
+MLIR_CAPI_EXPORTED void mavotestMachineDestroy(MavotestMachine machine);
+
+/* Why a run ended. */
+typedef enum MavotestStopReason {
+  /* ecall with a7 = 93: exit with the status in a0. */
+  MavotestStopExit,
+  MavotestStopBreakpoint,
+  /* ecall with another call number in a7. */
+  MavotestStopUnsupportedCall,
+  MavotestStopMisalignedJump,
+  MavotestStopFetchOutsideProgram,
+  MavotestStopIllegalInstruction,
+  MavotestStopStepLimit,
+} MavotestStopReason;
+
+typedef struct MavotestRunResult {
+  MavotestStopReason reason;
+  /* Instructions completed in this run. */
+  uint64_t steps;
+  /* The pc at the end: the stopping instruction, the address that could not
+     be fetched, or the next instruction after the step limit. */
+  uint32_t pc;
+  /* The target of a misaligned jump. */
+  uint32_t target;
+  /* a0 at an exit. */
+  uint32_t exitStatus;
+} MavotestRunResult;
+
+/* Runs from the current pc for at most `maxSteps` instructions. */
+MLIR_CAPI_EXPORTED MavotestRunResult mavotestMachineRun(MavotestMachine machine,
+                                                        uint64_t maxSteps);
+
+/* "exit", "breakpoint", "unsupported call", ... */
+MLIR_CAPI_EXPORTED MlirStringRef
+mavotestStopReasonGetName(MavotestStopReason reason);
+
+/* Register x<index>, 0 <= index < 32. */
+MLIR_CAPI_EXPORTED uint32_t mavotestMachineGetRegister(MavotestMachine machine,
+                                                       unsigned index);
+MLIR_CAPI_EXPORTED void mavotestMachineSetRegister(MavotestMachine machine,
+                                                   unsigned index,
+                                                   uint32_t value);
+/* The number of the integer register of an ABI name or `x<N>`; -1 when none
+   has that name. */
+MLIR_CAPI_EXPORTED int mavotestRegisterGetIndex(MlirContext context,
+                                             MlirStringRef name);
+
+MLIR_CAPI_EXPORTED uint32_t mavotestMachineGetPc(MavotestMachine machine);
+MLIR_CAPI_EXPORTED void mavotestMachineSetPc(MavotestMachine machine,
+                                             uint32_t pc);
+
+/* `width` (1, 2 or 4) bytes from `address` on, little-endian,
+   zero-extended. */
+MLIR_CAPI_EXPORTED uint32_t mavotestMachineReadMemory(MavotestMachine machine,
+                                                      uint32_t address,
+                                                      unsigned width);
+/* Writes bytes; bytes inside the program change its instructions. */
+MLIR_CAPI_EXPORTED void mavotestMachineWriteMemory(MavotestMachine machine,
+                                                   uint32_t address,
+                                                   const uint8_t *bytes,
+                                                   intptr_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* MAVOTEST_C_PROGRAM_H */

@@ -1,0 +1,136 @@
+//===- ProgramBuilder.h - building test programs in memory ------*- C++ -*-===//
+//
+// What a generator writes instead of IR text: instructions by mnemonic with
+// operands given as register names, integer values and labels. The builder
+// makes the `mavo.constant` that each operand needs once per value and
+// block, at the top of the block, so that a program of many instructions
+// holds one constant per register, immediate and label it uses.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_PROGRAM_PROGRAMBUILDER_H
+#define MAVOTEST_PROGRAM_PROGRAMBUILDER_H
+
+#include "mlir/IR/Attributes.h"
+#include "mlir/IR/Builders.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/Location.h"
+#include "mlir/IR/Value.h"
+#include "mlir/Support/LLVM.h"
+#include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/StringRef.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <utility>
+
+namespace vorlu::mavotest::program {
+
+/// One operand of an instruction as a generator writes it.
+class Operand {
+public:
+  enum class Kind { Register, Immediate, Label };
+
+  /// A register by ABI name ("a0", "zero") or number ("x10").
+  static Operand reg(llvm::StringRef name) {
+    return Operand(Kind::Register, name, 0);
+  }
+  /// An integer; its width is that of the instruction's operand.
+  static Operand imm(int64_t value) { return Operand(Kind::Immediate, "", value); }
+  /// A label by name, placed anywhere in the program.
+  static Operand label(llvm::StringRef name) {
+    return Operand(Kind::Label, name, 0);
+  }
+
+  /// Shorthands: a string is a register name, an integer an immediate.
+  Operand(const char *registerName) : Operand(Kind::Register, registerName, 0) {}
+  Operand(int value) : Operand(Kind::Immediate, "", value) {}
+  Operand(int64_t value) : Operand(Kind::Immediate, "", value) {}
+
+  Kind getKind() const { return kind; }
+  llvm::StringRef getName() const { return name; }
+  int64_t getValue() const { return value; }
+
+private:
+  Operand(Kind kind, llvm::StringRef name, int64_t value)
+      : kind(kind), name(name.str()), value(value) {}
+
+  Kind kind;
+  std::string name;
+  int64_t value;
+};
+
+/// Appends instructions and label placements to the end of a block (before
+/// its terminator, if it has one).
+/// Failures (an unknown mnemonic or register, an immediate that the operand
+/// cannot hold) are reported as errors at the builder's location through the
+/// context's diagnostic handlers, and the call returns null.
+class ProgramBuilder {
+public:
+  /// Builds into the body of `module`.
+  explicit ProgramBuilder(mlir::ModuleOp module);
+  /// Builds at the end of `block`, locating operations at `location`.
+  ProgramBuilder(mlir::Block &block, mlir::Location location);
+
+  mlir::MLIRContext *getContext() const { return builder.getContext(); }
+  /// The location given to operations created from now on.
+  void setLocation(mlir::Location location) { this->location = location; }
+
+  /// The register attribute of `name`: an ABI name of an integer register
+  /// ("zero" ... "t6"), `x0` ... `x31`, or "f0"; null when there is none.
+  static mlir::Attribute getRegisterAttr(mlir::MLIRContext *context,
+                                         llvm::StringRef name);
+
+  /// `#mavo.imm<width, value>`, or null after an error through `emitError`
+  /// when `value` is neither a signed nor an unsigned value of `width` bits
+  /// (a field holds its bits: -4 and 8188 are the same 13 bits).
+  static mlir::TypedAttr
+  getImmediateAttr(mlir::MLIRContext *context, unsigned width, int64_t value,
+                   llvm::function_ref<mlir::InFlightDiagnostic()> emitError);
+
+  /// The constant of each kind of operand, made once per value in the block.
+  mlir::Value reg(llvm::StringRef name);
+  mlir::Value imm(unsigned width, int64_t value);
+  mlir::Value label(llvm::StringRef name);
+  /// The constant of any typed attribute.
+  mlir::Value constant(mlir::TypedAttr value);
+
+  /// Places the label `name` before the next instruction.
+  mlir::Operation *placeLabel(llvm::StringRef name);
+
+  /// Appends the instruction `mnemonic` ("addi", or "mavotest.addi") with
+  /// its operands in the instruction's operand order.
+  mlir::Operation *create(llvm::StringRef mnemonic,
+                          llvm::ArrayRef<Operand> operands);
+  mlir::Operation *create(llvm::StringRef mnemonic,
+                          std::initializer_list<Operand> operands) {
+    return create(mnemonic, llvm::ArrayRef<Operand>(operands.begin(),
+                                                    operands.size()));
+  }
+  /// Appends an instruction without operands ("ecall").
+  mlir::Operation *create(llvm::StringRef mnemonic) {
+    return create(mnemonic, llvm::ArrayRef<Operand>());
+  }
+  /// Appends the instruction `mnemonic` on operands that are already values.
+  mlir::Operation *create(llvm::StringRef mnemonic,
+                          llvm::ArrayRef<mlir::Value> operands);
+
+private:
+  mlir::InFlightDiagnostic emitError() const;
+  void setInsertionPointToEnd();
+
+  mlir::OpBuilder builder;
+  mlir::Block *block;
+  mlir::Location location;
+  /// The constants made so far, by value, and the last of them: the next is
+  /// made after it, so that every constant comes before every instruction.
+  llvm::DenseMap<mlir::Attribute, mlir::Value> constants;
+  mlir::Operation *lastConstant = nullptr;
+};
+
+} // namespace vorlu::mavotest::program
+
+#endif // MAVOTEST_PROGRAM_PROGRAMBUILDER_H

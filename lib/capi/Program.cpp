@@ -1,0 +1,276 @@
+//===- Program.cpp - C API of whole test programs -------------------------===//
+//
+// Registration, typed attributes, building, verification, emission and
+// decoding. Running lives in Machine.cpp.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest-c/Program.h"
+
+#include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOTypes.h"
+#include "mavotest/Decoder.h"
+#include "mavotest/MAVOTestDialect.h"
+#include "mavotest/MAVOTestTypes.h"
+#include "mavotest/Program/Contents.h"
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/ProgramBuilder.h"
+#include "mavotest/Program/SourceValueNames.h"
+
+#include "mlir/CAPI/IR.h"
+#include "mlir/CAPI/Support.h"
+#include "mlir/IR/BuiltinOps.h"
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Interfaces/InferTypeOpInterface.h"
+#include "mlir/Transforms/Passes.h"
+#include "llvm/Support/FileSystem.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/ToolOutputFile.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <string>
+
+using namespace mlir;
+using namespace vorlu;
+using namespace vorlu::mavotest;
+
+static program::ProgramBuilder *unwrap(MavotestProgramBuilder builder) {
+  return static_cast<program::ProgramBuilder *>(builder.ptr);
+}
+
+//===----------------------------------------------------------------------===//
+// Registration
+//===----------------------------------------------------------------------===//
+
+void mavotestRegisterPasses(void) {
+  // The passes that act on programs of straight-line instructions and
+  // constants, as mavotest-opt registers them.
+  registerCanonicalizerPass();
+  registerCSEPass();
+  registerSCCPPass();
+  registerSymbolDCEPass();
+  registerStripDebugInfoPass();
+  registerPrintOpStatsPass();
+}
+
+void mavotestRegisterProgramDialects(MlirDialectRegistry registry) {
+  program::registerProgramDialects(*unwrap(registry));
+}
+
+MlirContext mavotestContextCreate(void) {
+  DialectRegistry registry;
+  program::registerProgramDialects(registry);
+  auto *context = new MLIRContext(registry);
+  // mavotest first: loaded after `mavo` by loadAllAvailableDialects, the
+  // context lists none of its operations by dialect, and the decoder table
+  // it builds from that list would stay empty.
+  context->getOrLoadDialect<MAVOTestDialect>();
+  context->loadAllAvailableDialects();
+  return wrap(context);
+}
+
+//===----------------------------------------------------------------------===//
+// Typed attributes
+//===----------------------------------------------------------------------===//
+
+MlirAttribute mavotestRegisterAttrGet(MlirContext context, MlirStringRef name) {
+  return wrap(
+      program::ProgramBuilder::getRegisterAttr(unwrap(context), unwrap(name)));
+}
+
+MlirAttribute mavotestImmediateAttrGet(MlirContext context, unsigned width,
+                                       int64_t value) {
+  MLIRContext *ctx = unwrap(context);
+  ctx->getOrLoadDialect<MAVOTestDialect>();
+  return wrap(program::ProgramBuilder::getImmediateAttr(
+      ctx, width, value, [&] { return emitError(UnknownLoc::get(ctx)); }));
+}
+
+MlirAttribute mavotestLabelAttrGet(MlirContext context, MlirStringRef name) {
+  MLIRContext *ctx = unwrap(context);
+  ctx->getOrLoadDialect<MAVOTestDialect>();
+  return wrap(mavo::LabelAttr::getChecked(
+      [&] { return emitError(UnknownLoc::get(ctx)); }, ctx, unwrap(name)));
+}
+
+int mavotestRegisterGetIndex(MlirContext context, MlirStringRef name) {
+  auto reg = dyn_cast_or_null<mavo::RegisterAttrInterface>(
+      program::ProgramBuilder::getRegisterAttr(unwrap(context), unwrap(name)));
+  if (!reg || !isa<IntegerRegisterType>(reg.getType()))
+    return -1;
+  return static_cast<int>(reg.getClassIndex());
+}
+
+//===----------------------------------------------------------------------===//
+// Building programs
+//===----------------------------------------------------------------------===//
+
+MavotestOperand mavotestReg(const char *name) {
+  return {MavotestOperandRegister, mlirStringRefCreateFromCString(name), 0};
+}
+
+MavotestOperand mavotestImm(int64_t value) {
+  return {MavotestOperandImmediate, {nullptr, 0}, value};
+}
+
+MavotestOperand mavotestLabel(const char *name) {
+  return {MavotestOperandLabel, mlirStringRefCreateFromCString(name), 0};
+}
+
+MavotestProgramBuilder mavotestProgramBuilderCreate(MlirModule module) {
+  return {new program::ProgramBuilder(unwrap(module))};
+}
+
+void mavotestProgramBuilderDestroy(MavotestProgramBuilder builder) {
+  delete unwrap(builder);
+}
+
+MlirOperation mavotestProgramBuilderAppend(MavotestProgramBuilder builder,
+                                           MlirStringRef mnemonic,
+                                           intptr_t numOperands,
+                                           const MavotestOperand *operands) {
+  SmallVector<program::Operand, 3> converted;
+  for (const MavotestOperand &operand : llvm::ArrayRef(operands, numOperands)) {
+    switch (operand.kind) {
+    case MavotestOperandRegister:
+      converted.push_back(program::Operand::reg(unwrap(operand.name)));
+      break;
+    case MavotestOperandImmediate:
+      converted.push_back(program::Operand::imm(operand.value));
+      break;
+    case MavotestOperandLabel:
+      converted.push_back(program::Operand::label(unwrap(operand.name)));
+      break;
+    }
+  }
+  return wrap(unwrap(builder)->create(unwrap(mnemonic),
+                                      ArrayRef<program::Operand>(converted)));
+}
+
+MlirOperation mavotestProgramBuilderPlaceLabel(MavotestProgramBuilder builder,
+                                               MlirStringRef name) {
+  return wrap(unwrap(builder)->placeLabel(unwrap(name)));
+}
+
+MlirLogicalResult mavotestProgramVerify(MlirModule module) {
+  ModuleOp op = unwrap(module);
+  return wrap(succeeded(verify(op)) &&
+                      succeeded(program::verifyProgramContents(*op.getBody()))
+                  ? success()
+                  : failure());
+}
+
+//===----------------------------------------------------------------------===//
+// Emission
+//===----------------------------------------------------------------------===//
+
+/// Emits into `text`, which holds the whole output on success.
+static LogicalResult emitToString(MlirModule module,
+                                  MavotestOutputFormat format,
+                                  uint64_t textAddress, std::string &text) {
+  ModuleOp op = unwrap(module);
+  if (!program::LayoutOptions::isValidTextAddress(textAddress))
+    return op.emitError() << "the text address " << textAddress
+                          << " is not a 32-bit multiple of 4";
+  program::EmissionOptions options;
+  options.layout.textAddress = textAddress;
+  switch (format) {
+  case MavotestOutputStandardAssembly:
+    options.format = program::OutputFormat::Assembly;
+    options.syntax = program::AssemblySyntax::Standard;
+    break;
+  case MavotestOutputDialectAssembly:
+    options.format = program::OutputFormat::Assembly;
+    options.syntax = program::AssemblySyntax::Default;
+    break;
+  case MavotestOutputBinary:
+    options.format = program::OutputFormat::Binary;
+    break;
+  case MavotestOutputListing:
+    options.format = program::OutputFormat::Listing;
+    break;
+  case MavotestOutputObject:
+    options.format = program::OutputFormat::Object;
+    break;
+  }
+  // A program built in memory has no text to name its values from.
+  llvm::SourceMgr noSource;
+  program::SourceValueNames names(noSource);
+  llvm::raw_string_ostream os(text);
+  return program::emitProgram(op.getContext(), *op.getBody(), options, names,
+                              os);
+}
+
+MlirLogicalResult mavotestProgramEmit(MlirModule module,
+                                      MavotestOutputFormat format,
+                                      uint64_t textAddress,
+                                      MlirStringCallback callback,
+                                      void *userData) {
+  std::string text;
+  if (failed(emitToString(module, format, textAddress, text)))
+    return mlirLogicalResultFailure();
+  callback(mlirStringRefCreate(text.data(), text.size()), userData);
+  return mlirLogicalResultSuccess();
+}
+
+MlirLogicalResult mavotestProgramEmitToFile(MlirModule module,
+                                            MavotestOutputFormat format,
+                                            uint64_t textAddress,
+                                            MlirStringRef path) {
+  std::string text;
+  if (failed(emitToString(module, format, textAddress, text)))
+    return mlirLogicalResultFailure();
+  std::error_code error;
+  llvm::ToolOutputFile file(unwrap(path), error,
+                            format == MavotestOutputObject
+                                ? llvm::sys::fs::OF_None
+                                : llvm::sys::fs::OF_Text);
+  if (!error) {
+    file.os() << text;
+    file.os().flush();
+    error = file.os().error();
+  }
+  if (error) {
+    emitError(unwrap(module).getLoc())
+        << "cannot write '" << unwrap(path) << "': " << error.message();
+    return mlirLogicalResultFailure();
+  }
+  file.keep();
+  return mlirLogicalResultSuccess();
+}
+
+//===----------------------------------------------------------------------===//
+// Decoding
+//===----------------------------------------------------------------------===//
+
+MlirLogicalResult mavotestDecodeWord(MlirContext context, uint32_t word,
+                                     MavotestDecodedInstruction *result) {
+  std::optional<DecodedInstruction> decoded =
+      decodeInstruction(unwrap(context), word);
+  if (!decoded ||
+      decoded->operands.size() > std::size(MavotestDecodedInstruction{}.operands))
+    return mlirLogicalResultFailure();
+  result->name = wrap(decoded->name.getStringRef());
+  result->numOperands = static_cast<intptr_t>(decoded->operands.size());
+  for (auto [index, operand] : llvm::enumerate(decoded->operands))
+    result->operands[index] = wrap(operand);
+  return mlirLogicalResultSuccess();
+}
+
+void mavotestDecodedInstructionPrint(
+    MlirContext context, const MavotestDecodedInstruction *instruction,
+    MlirStringCallback callback, void *userData) {
+  std::optional<RegisteredOperationName> name = RegisteredOperationName::lookup(
+      unwrap(instruction->name), unwrap(context));
+  if (!name)
+    return;
+  SmallVector<Attribute, 3> operands;
+  for (intptr_t index = 0; index < instruction->numOperands; ++index)
+    operands.push_back(unwrap(instruction->operands[index]));
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  name->getInterface<mavo::InstructionOpInterface>()->printInstructionAssembly(
+      os, operands);
+  callback(mlirStringRefCreate(text.data(), text.size()), userData);
+}

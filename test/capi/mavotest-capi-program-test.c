@@ -1,0 +1,227 @@
+/* Builds, verifies, emits, decodes and runs a whole program through the C
+   API, and shows what each misuse reports. */
+// RUN: mavotest-capi-program-test %t.o 2>&1 | FileCheck %s
+// RUN: llvm-objdump -d -M no-aliases %t.o | FileCheck %s --check-prefix=OBJ
+
+#include "mavotest-c/Dialect.h"
+#include "mavotest-c/Program.h"
+#include "mlir-c/Diagnostics.h"
+#include "mlir-c/IR.h"
+#include "mlir-c/Pass.h"
+
+#include <inttypes.h>
+#include <stdio.h>
+
+#define S mlirStringRefCreateFromCString
+
+static void print(MlirStringRef text, void *userData) {
+  (void)userData;
+  fwrite(text.data, 1, text.length, stdout);
+}
+
+static MlirLogicalResult printDiagnostic(MlirDiagnostic diagnostic,
+                                         void *userData) {
+  (void)userData;
+  printf("diagnostic: ");
+  mlirDiagnosticPrint(diagnostic, print, NULL);
+  printf("\n");
+  return mlirLogicalResultSuccess();
+}
+
+/* sum = 10 + 9 + ... + 1, then exit with it. */
+static MlirModule buildLoop(MlirContext context) {
+  MlirModule module = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
+  MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
+  mavotestProgramBuilderAppend(b, S("addi"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("zero"), mavotestImm(0)));
+  mavotestProgramBuilderAppend(b, S("addi"), MAVOTEST_OPERANDS(mavotestReg("t0"), mavotestReg("x0"), mavotestImm(10)));
+  mavotestProgramBuilderPlaceLabel(b, S("loop"));
+  mavotestProgramBuilderAppend(b, S("add"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("a0"), mavotestReg("t0")));
+  mavotestProgramBuilderAppend(b, S("mavotest.addi"), MAVOTEST_OPERANDS(mavotestReg("t0"), mavotestReg("t0"), mavotestImm(-1)));
+  mavotestProgramBuilderAppend(b, S("bne"), MAVOTEST_OPERANDS(mavotestReg("t0"), mavotestReg("zero"), mavotestLabel("loop")));
+  mavotestProgramBuilderAppend(b, S("addi"), MAVOTEST_OPERANDS(mavotestReg("a7"), mavotestReg("zero"), mavotestImm(93)));
+  mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
+  mavotestProgramBuilderDestroy(b);
+  return module;
+}
+
+int main(int argc, char **argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: %s OBJECT-FILE\n", argv[0]);
+    return 2;
+  }
+  MlirContext context = mavotestContextCreate();
+  mlirContextAttachDiagnosticHandler(context, printDiagnostic, NULL, NULL);
+
+  /* One constant per register, immediate and label, before every
+     instruction, in the order of first use. */
+  // CHECK-LABEL: built:
+  // CHECK-NEXT: module {
+  // CHECK-NEXT:   %[[A0:.*]] = mavo.constant #mavotest.a0
+  // CHECK-NEXT:   %[[ZERO:.*]] = mavo.constant #mavotest.zero
+  // CHECK-NEXT:   %[[C0:.*]] = mavo.constant #mavo.imm<12, 0>
+  // CHECK-NEXT:   %[[T0:.*]] = mavo.constant #mavotest.t0
+  // CHECK-NEXT:   %[[C10:.*]] = mavo.constant #mavo.imm<12, 10>
+  // CHECK-NEXT:   %[[LOOP:.*]] = mavo.constant #mavo.label<"loop">
+  // CHECK-NEXT:   %[[M1:.*]] = mavo.constant #mavo.imm<12, 4095>
+  // CHECK-NEXT:   %[[A7:.*]] = mavo.constant #mavotest.a7
+  // CHECK-NEXT:   %[[C93:.*]] = mavo.constant #mavo.imm<12, 93>
+  // CHECK-NEXT:   mavotest.addi %[[A0]], %[[ZERO]], %[[C0]]
+  // CHECK-NEXT:   mavotest.addi %[[T0]], %[[ZERO]], %[[C10]]
+  // CHECK-NEXT:   mavo.label %[[LOOP]]
+  // CHECK-NEXT:   mavotest.add %[[A0]], %[[A0]], %[[T0]]
+  // CHECK-NEXT:   mavotest.addi %[[T0]], %[[T0]], %[[M1]]
+  // CHECK-NEXT:   mavotest.bne %[[T0]], %[[ZERO]], %[[LOOP]] : !mavo.label
+  // CHECK-NEXT:   mavotest.addi %[[A7]], %[[ZERO]], %[[C93]]
+  // CHECK-NEXT:   mavotest.ecall
+  // CHECK-NEXT: }
+  // CHECK-NEXT: verifies: yes
+  MlirModule module = buildLoop(context);
+  printf("built:\n");
+  mlirOperationPrint(mlirModuleGetOperation(module), print, NULL);
+  printf("verifies: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramVerify(module)) ? "yes" : "no");
+
+  /* The words, as llvm-mc encodes the same program. */
+  // CHECK-LABEL: binary:
+  // CHECK-NEXT: 513
+  // CHECK-NEXT: A00293
+  // CHECK-NEXT: 550533
+  // CHECK-NEXT: FFF28293
+  // CHECK-NEXT: FE029CE3
+  // CHECK-NEXT: 5D00893
+  // CHECK-NEXT: 73
+  // CHECK-LABEL: standard assembly:
+  // CHECK:      bne t0, zero, .-8
+  // CHECK-LABEL: listing:
+  // CHECK:      10000:{{.*}}00000513
+  // CHECK:      10018:{{.*}}00000073
+  MavotestOutputFormat formats[] = {MavotestOutputBinary,
+                                    MavotestOutputStandardAssembly,
+                                    MavotestOutputDialectAssembly,
+                                    MavotestOutputListing};
+  const char *titles[] = {"binary", "standard assembly", "dialect assembly",
+                          "listing"};
+  for (int i = 0; i < 4; ++i) {
+    printf("%s:\n", titles[i]);
+    if (mlirLogicalResultIsFailure(
+            mavotestProgramEmit(module, formats[i], 0x10000, print, NULL)))
+      printf("failed\n");
+  }
+  /* The object, disassembled by llvm-objdump. */
+  // OBJ:      0: 00000513 addi a0, zero, 0x0
+  // OBJ:      <loop>:
+  // OBJ-NEXT: 8: 00550533 add a0, a0, t0
+  // OBJ:      10: fe029ce3 bne t0, zero, 0x8 <loop>
+  // OBJ:      18: 00000073 ecall
+  // CHECK-LABEL: object: written
+  printf("object: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramEmitToFile(
+             module, MavotestOutputObject, 0, S(argv[1])))
+             ? "written"
+             : "failed");
+
+  /* The model: the loop runs 10 times, then the exit call ends the run. */
+  // CHECK-NEXT: stop: exit, status 55, steps 34, pc 00010018
+  // CHECK-NEXT: a0 = 55, t0 = 0, first word 00000513
+  MavotestMachine machine = mavotestMachineCreate(module, 0x10000);
+  MavotestRunResult result = mavotestMachineRun(machine, 1000);
+  MlirStringRef reason = mavotestStopReasonGetName(result.reason);
+  printf("stop: %.*s, status %u, steps %" PRIu64 ", pc %08x\n",
+         (int)reason.length, reason.data, result.exitStatus, result.steps,
+         result.pc);
+  printf("a0 = %u, t0 = %u, first word %08x\n",
+         mavotestMachineGetRegister(
+             machine, (unsigned)mavotestRegisterGetIndex(context, S("a0"))),
+         mavotestMachineGetRegister(machine, 5),
+         mavotestMachineReadMemory(machine, 0x10000, 4));
+  mavotestMachineDestroy(machine);
+
+  /* A step limit stops the run at the next instruction; registers set before
+     the run count. */
+  // CHECK-NEXT: stop: step limit, steps 3, pc 00010010, a0 = 110
+  machine = mavotestMachineCreate(module, 0x10000);
+  mavotestMachineSetPc(machine, 0x10004);
+  mavotestMachineSetRegister(machine, 10, 100);
+  result = mavotestMachineRun(machine, 3);
+  reason = mavotestStopReasonGetName(result.reason);
+  printf("stop: %.*s, steps %" PRIu64 ", pc %08x, a0 = %u\n",
+         (int)reason.length, reason.data, result.steps, result.pc,
+         mavotestMachineGetRegister(machine, 10));
+  mavotestMachineDestroy(machine);
+
+  /* Decoding. */
+  // CHECK-NEXT: decoded: mavotest.add, 3 operands: add a0, a1, a2
+  // CHECK-NEXT: decoded 0xffffffff: no instruction
+  MavotestDecodedInstruction decoded;
+  if (mlirLogicalResultIsSuccess(mavotestDecodeWord(context, 0xC58533, &decoded))) {
+    printf("decoded: %.*s, %d operands: ", (int)decoded.name.length,
+           decoded.name.data, (int)decoded.numOperands);
+    mavotestDecodedInstructionPrint(context, &decoded, print, NULL);
+    printf("\n");
+  }
+  printf("decoded 0xffffffff: %s\n",
+         mlirLogicalResultIsSuccess(mavotestDecodeWord(context, 0xFFFFFFFF, &decoded))
+             ? "an instruction"
+             : "no instruction");
+
+  /* The passes of mavotest-opt, through MLIR's pass pipeline parser. */
+  // CHECK-NEXT: pipeline: parsed
+  mavotestRegisterPasses();
+  MlirPassManager passManager = mlirPassManagerCreate(context);
+  printf("pipeline: %s\n",
+         mlirLogicalResultIsSuccess(mlirParsePassPipeline(
+             mlirPassManagerGetAsOpPassManager(passManager),
+             S("builtin.module(cse,canonicalize)"), print, NULL))
+             ? "parsed"
+             : "refused");
+  mlirPassManagerDestroy(passManager);
+  mlirModuleDestroy(module);
+
+  /* Misuse: each call fails with one error and builds nothing. */
+  // CHECK-NEXT: diagnostic: no register is named 'q9'
+  // CHECK-NEXT: diagnostic: immediate 4096 does not fit in 12 bits
+  // CHECK-NEXT: diagnostic: immediate 32 does not fit in 5 bits
+  // CHECK-NEXT: diagnostic: no instruction is named 'addiw'
+  // CHECK-NEXT: diagnostic: 'add' takes 3 operands, not 2
+  // CHECK-NEXT: diagnostic: 'add' takes a register, not the value 1
+  // CHECK-NEXT: diagnostic: label name "1x" is not a symbol name
+  // CHECK-NEXT: misuse built nothing: yes
+  // CHECK-NEXT: unknown register attribute: null
+  module = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
+  MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
+  MlirOperation built[] = {
+      mavotestProgramBuilderAppend(b, S("addi"), MAVOTEST_OPERANDS(mavotestReg("q9"), mavotestReg("zero"), mavotestImm(0))),
+      mavotestProgramBuilderAppend(b, S("addi"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("zero"), mavotestImm(4096))),
+      mavotestProgramBuilderAppend(b, S("slli"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("a0"), mavotestImm(32))),
+      mavotestProgramBuilderAppend(b, S("addiw"), MAVOTEST_OPERANDS(mavotestReg("a0"))),
+      mavotestProgramBuilderAppend(b, S("add"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("a1"))),
+      mavotestProgramBuilderAppend(b, S("add"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("a1"), mavotestImm(1))),
+      mavotestProgramBuilderPlaceLabel(b, S("1x")),
+  };
+  int builtAny = 0;
+  for (unsigned i = 0; i < sizeof(built) / sizeof(built[0]); ++i)
+    builtAny |= !mlirOperationIsNull(built[i]);
+  printf("misuse built nothing: %s\n", builtAny ? "no" : "yes");
+  printf("unknown register attribute: %s\n",
+         mlirAttributeIsNull(mavotestRegisterAttrGet(context, S("x32"))) ? "null"
+                                                                         : "found");
+
+  /* A branch to a label that is never placed fails to emit and to load,
+     each with the layout's error, and writes nothing. */
+  // CHECK-NEXT: diagnostic: 'mavotest.beq' op operand #2 is the label "nowhere", which is never placed in the program
+  // CHECK-NEXT: emit: failed
+  // CHECK-NEXT: diagnostic: 'mavotest.beq' op operand #2 is the label "nowhere", which is never placed in the program
+  // CHECK-NEXT: machine: null
+  mavotestProgramBuilderAppend(b, S("beq"), MAVOTEST_OPERANDS(mavotestReg("a0"), mavotestReg("a1"), mavotestLabel("nowhere")));
+  printf("emit: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramEmit(
+             module, MavotestOutputBinary, 0, print, NULL))
+             ? "written"
+             : "failed");
+  machine = mavotestMachineCreate(module, 0);
+  printf("machine: %s\n", mavotestMachineIsNull(machine) ? "null" : "loaded");
+  mavotestProgramBuilderDestroy(b);
+  mlirModuleDestroy(module);
+  mlirContextDestroy(context);
+  return 0;
+}

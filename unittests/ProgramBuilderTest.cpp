@@ -1,0 +1,229 @@
+//===- ProgramBuilderTest.cpp - programs built in memory ------------------===//
+//
+// A program built by ProgramBuilder is the program its text would parse
+// into, with one constant per value, and it lays out, emits and names its
+// operands (none) without any source text.
+//
+//===----------------------------------------------------------------------===//
+
+#include "mavotest/MAVOTestTypes.h"
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/ProgramBuilder.h"
+#include "mavotest/Program/SourceValueNames.h"
+
+#include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
+#include "mavo/MAVOTypes.h"
+
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/DialectRegistry.h"
+#include "mlir/IR/MLIRContext.h"
+#include "mlir/IR/Verifier.h"
+#include "mlir/Parser/Parser.h"
+#include "mlir/Pass/PassManager.h"
+#include "mlir/Transforms/Passes.h"
+#include "llvm/Support/SourceMgr.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace mlir;
+using namespace vorlu;
+using namespace vorlu::mavotest::program;
+
+namespace {
+
+class ProgramBuilderTest : public ::testing::Test {
+protected:
+  ProgramBuilderTest() {
+    DialectRegistry registry;
+    registerProgramDialects(registry);
+    context.appendDialectRegistry(registry);
+    context.loadAllAvailableDialects();
+  }
+
+  OwningOpRef<ModuleOp> emptyModule() {
+    return ModuleOp::create(UnknownLoc::get(&context));
+  }
+
+  /// The words of the program in `block`, or the diagnostics on failure.
+  std::string emitBinary(Block &block) {
+    std::string text, diagnostics;
+    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+      diagnostics += diagnostic.str() + "\n";
+      return success();
+    });
+    EmissionOptions options;
+    options.format = OutputFormat::Binary;
+    llvm::SourceMgr noSource;
+    SourceValueNames names(noSource);
+    llvm::raw_string_ostream os(text);
+    if (failed(emitProgram(&context, block, options, names, os)))
+      return "error: " + diagnostics;
+    return text;
+  }
+
+  static size_t count(ModuleOp module, StringRef name) {
+    size_t n = 0;
+    module.walk([&](Operation *op) { n += op->getName().getStringRef() == name; });
+    return n;
+  }
+
+  MLIRContext context;
+};
+
+/// sum = 10 + ... + 1 in a loop, then exit with it.
+void buildLoop(ProgramBuilder &b) {
+  b.create("addi", {"a0", "zero", 0});
+  b.create("addi", {"t0", "x0", 10});
+  b.placeLabel("loop");
+  b.create("add", {"a0", "a0", "t0"});
+  b.create("addi", {"t0", "t0", -1});
+  b.create("bne", {"t0", "zero", Operand::label("loop")});
+  b.create("addi", {"a7", "zero", 93});
+  b.create("ecall");
+}
+
+constexpr StringLiteral kLoopText = R"mlir(
+  %zero = mavo.constant #mavotest.zero
+  %a0 = mavo.constant #mavotest.a0
+  %t0 = mavo.constant #mavotest.t0
+  %a7 = mavo.constant #mavotest.a7
+  %c0 = mavo.constant #mavo.imm<12, 0>
+  %c10 = mavo.constant #mavo.imm<12, 10>
+  %m1 = mavo.constant #mavo.imm<12, -1>
+  %c93 = mavo.constant #mavo.imm<12, 93>
+  %loop = mavo.constant #mavo.label<"loop">
+  mavotest.addi %a0, %zero, %c0
+  mavotest.addi %t0, %zero, %c10
+  mavo.label %loop
+  mavotest.add %a0, %a0, %t0
+  mavotest.addi %t0, %t0, %m1
+  mavotest.bne %t0, %zero, %loop : !mavo.label
+  mavotest.addi %a7, %zero, %c93
+  mavotest.ecall
+)mlir";
+
+TEST_F(ProgramBuilderTest, BuildsTheProgramItsTextParsesInto) {
+  OwningOpRef<ModuleOp> built = emptyModule();
+  ProgramBuilder b(*built);
+  buildLoop(b);
+  ASSERT_TRUE(succeeded(verify(*built)));
+
+  OwningOpRef<ModuleOp> parsed =
+      parseSourceString<ModuleOp>(kLoopText, ParserConfig(&context));
+  ASSERT_TRUE(parsed);
+  std::string words = emitBinary(*built->getBody());
+  EXPECT_EQ(words, emitBinary(*parsed->getBody()));
+  EXPECT_EQ(words, "513\nA00293\n550533\nFFF28293\nFE029CE3\n5D00893\n73\n");
+}
+
+TEST_F(ProgramBuilderTest, OneConstantPerValueBeforeEveryInstruction) {
+  OwningOpRef<ModuleOp> built = emptyModule();
+  ProgramBuilder b(*built);
+  buildLoop(b);
+  // 4 registers, 4 immediates and the label, for 7 instructions.
+  EXPECT_EQ(count(*built, mavo::ConstantOp::getOperationName()), 9u);
+  bool seenOther = false;
+  for (Operation &op : *built->getBody()) {
+    bool isConstant = isa<mavo::ConstantOp>(op);
+    EXPECT_FALSE(isConstant && seenOther) << "a constant after an instruction";
+    seenOther |= !isConstant;
+  }
+  // So common-subexpression elimination has nothing left to merge.
+  size_t before = built->getBody()->getOperations().size();
+  PassManager pm(&context);
+  pm.addPass(createCSEPass());
+  ASSERT_TRUE(succeeded(pm.run(*built)));
+  EXPECT_EQ(built->getBody()->getOperations().size(), before);
+
+  // A second builder of the same block makes constants of its own: the
+  // sharing is per builder, and each builder's constants still come first.
+  ProgramBuilder again(*built);
+  again.create("addi", {"a0", "a0", 1});
+  ASSERT_TRUE(succeeded(verify(*built)));
+}
+
+TEST_F(ProgramBuilderTest, BuildsIntoAFunctionBeforeItsReturn) {
+  OwningOpRef<ModuleOp> module = parseSourceString<ModuleOp>(
+      "func.func @unit() { return }", ParserConfig(&context));
+  ASSERT_TRUE(module);
+  Block &body = module->getBody()->front().getRegion(0).front();
+  ProgramBuilder b(body, UnknownLoc::get(&context));
+  buildLoop(b);
+  EXPECT_TRUE(body.back().hasTrait<OpTrait::IsTerminator>());
+  ASSERT_TRUE(succeeded(verify(*module)));
+  EXPECT_EQ(emitBinary(*module->getBody()),
+            "513\nA00293\n550533\nFFF28293\nFE029CE3\n5D00893\n73\n");
+}
+
+TEST_F(ProgramBuilderTest, RegistersByNameAndNumber) {
+  for (unsigned index = 0; index < 32; ++index) {
+    auto reg = cast<mavo::RegisterAttrInterface>(
+        mavotest::IntegerRegisterType::getRegisterAttrForClassIndex(&context,
+                                                                   index));
+    EXPECT_EQ(ProgramBuilder::getRegisterAttr(&context, reg.getRegisterAssembly()),
+              reg);
+    EXPECT_EQ(ProgramBuilder::getRegisterAttr(&context,
+                                              "x" + std::to_string(index)),
+              reg);
+  }
+  EXPECT_TRUE(ProgramBuilder::getRegisterAttr(&context, "f0"));
+  for (const char *unknown : {"x32", "x", "a8", "", "X1", "x-1"})
+    EXPECT_FALSE(ProgramBuilder::getRegisterAttr(&context, unknown)) << unknown;
+}
+
+TEST_F(ProgramBuilderTest, ImmediatesTakeTheOperandsWidth) {
+  struct Case {
+    const char *mnemonic;
+    int64_t value;
+    const char *expected; // the constant made, or the error
+  };
+  Case cases[] = {
+      {"addi", 2047, "#mavo.imm<12, 2047>"},
+      {"addi", -2048, "#mavo.imm<12, 2048>"},
+      {"addi", 4095, "#mavo.imm<12, 4095>"},
+      {"addi", 4096, "immediate 4096 does not fit in 12 bits"},
+      {"addi", -2049, "immediate -2049 does not fit in 12 bits"},
+      {"slli", 31, "#mavo.imm<5, 31>"},
+      {"slli", 32, "immediate 32 does not fit in 5 bits"},
+      {"slli", -1, "#mavo.imm<5, 31>"},
+  };
+  for (const Case &c : cases) {
+    OwningOpRef<ModuleOp> module = emptyModule();
+    ProgramBuilder b(*module);
+    std::string diagnostics;
+    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+      diagnostics += diagnostic.str();
+      return success();
+    });
+    Operation *op = b.create(c.mnemonic, {"a0", "a0", c.value});
+    std::string result = diagnostics;
+    if (op) {
+      llvm::raw_string_ostream os(result);
+      cast<mavo::ConstantOp>(op->getOperand(2).getDefiningOp())
+          .getValue()
+          .print(os, /*elideType=*/true);
+    }
+    EXPECT_EQ(result, c.expected) << c.mnemonic << " " << c.value;
+  }
+}
+
+TEST_F(ProgramBuilderTest, ErrorsWithoutSourceTextNameNoOperand) {
+  OwningOpRef<ModuleOp> module = emptyModule();
+  ProgramBuilder b(*module);
+  b.create("beq", {"a0", "a1", Operand::label("nowhere")});
+  // Without a source buffer the operand has no name to give; the error
+  // names it by position.
+  llvm::SourceMgr noSource;
+  SourceValueNames names(noSource);
+  Operation *beq = &module->getBody()->back();
+  EXPECT_EQ(names.lookup(beq->getOperand(2)), "");
+  EXPECT_EQ(emitBinary(*module->getBody()),
+            "error: 'mavotest.beq' op operand #2 is the label \"nowhere\", "
+            "which is never placed in the program\n");
+}
+
+} // namespace
