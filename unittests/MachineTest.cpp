@@ -123,7 +123,7 @@ TEST_F(MachineTest, ExitReturnsA0AndCountsTheEcall) {
 
 TEST_F(MachineTest, EcallWithAnotherCallNumberStopsAsUnsupported) {
   Program program;
-  add<ADDI>(program, {reg(a7), reg(zero), imm(12, 64)});
+  add<ADDI>(program, {reg(a7), reg(zero), imm(12, 63)});
   add<ECALLOp>(program, {});
   RunResult result = Machine(program).run(100);
   EXPECT_EQ(result.reason, StopReason::UnsupportedCall);
