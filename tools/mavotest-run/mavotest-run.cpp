@@ -70,7 +70,7 @@ cl::opt<std::string> inputFilename(cl::Positional, cl::desc("<input file>"),
 cl::opt<std::string> reportFilename(
     "report",
     cl::desc("Write the report (trace, stop, steps, pc, registers) to this "
-             "file instead of standard error"),
+             "file instead of standard error (also -o)"),
     cl::value_desc("filename"), cl::init("-"), cl::cat(runCategory));
 cl::alias reportAlias("o", cl::desc("Alias for --report"),
                       cl::aliasopt(reportFilename), cl::cat(runCategory));
