@@ -385,7 +385,8 @@ FailureOr<RunSettings> prepareRun(MLIRContext &context,
 /// Runs the program, streaming the report to `report`; the exit status of
 /// the tool.
 FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
-                   const RunSettings &settings, raw_ostream &report) {
+                   const RunSettings &settings, raw_ostream &report,
+                   raw_ostream &standardError) {
   llvm::Expected<std::unique_ptr<Machine>> loadedMachine =
       loadMachine(loaded.executable, settings.options);
   if (!loadedMachine) {
@@ -394,7 +395,7 @@ FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
   }
   Machine &machine = **loadedMachine;
   machine.setOutputStream(1, &llvm::outs());
-  machine.setOutputStream(2, &llvm::errs());
+  machine.setOutputStream(2, &standardError);
 
   auto reportProbes = [&](uint32_t address) {
     auto found = loaded.probes.find(address);
@@ -419,6 +420,7 @@ FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
                          : machine.run(settings.options.maxSteps);
   llvm::outs().flush();
   writeRunReport(report, &context, result, machine);
+  report.flush();
 
   if (settings.signature) {
     std::string errorMessage;
@@ -464,8 +466,13 @@ int process(std::unique_ptr<llvm::MemoryBuffer> input) {
       return kToolErrorStatus;
     }
   }
-  FailureOr<int> status =
-      run(context, *loaded, *settings, output ? output->os() : llvm::errs());
+  // What the program writes to standard error and the report there share
+  // one buffered stream, which keeps their order and costs no system call
+  // per trace line.
+  llvm::raw_fd_ostream standardError(2, /*shouldClose=*/false);
+  FailureOr<int> status = run(context, *loaded, *settings,
+                              output ? output->os() : standardError,
+                              standardError);
   if (failed(status))
     return kToolErrorStatus;
   if (output)
