@@ -7,19 +7,24 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "mavotest/Exec/Executable.h"
 #include "mavotest/Exec/Machine.h"
-#include "mavotest/Exec/Report.h"
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
+#include "mavotest/Exec/Executable.h"
+#include "mavotest/Exec/Report.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
 #include "llvm/ObjectYAML/yaml2obj.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/YAMLTraits.h"
 
 #include <gtest/gtest.h>
@@ -882,9 +887,8 @@ std::string buildELF(StringRef yaml) {
   std::string bytes;
   llvm::raw_string_ostream os(bytes);
   llvm::yaml::Input input(yaml);
-  EXPECT_TRUE(llvm::yaml::convertYAML(input, os, [](const llvm::Twine &m) {
-    ADD_FAILURE() << m.str();
-  }));
+  EXPECT_TRUE(llvm::yaml::convertYAML(
+      input, os, [](const llvm::Twine &m) { ADD_FAILURE() << m.str(); }));
   return bytes;
 }
 
@@ -935,8 +939,7 @@ TEST_F(MachineTest, AnELFExecutableLoadsAndRunsInOneCall) {
   std::string elf = buildELF(kProgramYAML);
   llvm::MemoryBufferRef buffer(elf, "program");
   ASSERT_TRUE(Executable::isELF(elf));
-  llvm::Expected<Executable> executable =
-      Executable::fromELF(&context, buffer);
+  llvm::Expected<Executable> executable = Executable::fromELF(&context, buffer);
   ASSERT_TRUE(bool(executable)) << llvm::toString(executable.takeError());
   EXPECT_EQ(executable->getEntry(), 0x10004u);
   EXPECT_EQ(executable->lookupSymbol("value"), 0x11004u);
@@ -968,6 +971,49 @@ TEST_F(MachineTest, AnELFExecutableLoadsAndRunsInOneCall) {
   ASSERT_FALSE(bool(refused));
   EXPECT_EQ(llvm::toString(refused.takeError()),
             "the program needs more memory than the limit of 4096 bytes");
+}
+
+TEST_F(MachineTest, ALaidOutProgramLoadsAndRunsInOneCallFromStart) {
+  // _start is the entry; the first instruction is skipped.
+  constexpr StringLiteral source = R"(
+    %zero = mavo.constant #mavotest.zero
+    %a0 = mavo.constant #mavotest.a0
+    %a7 = mavo.constant #mavotest.a7
+    %one = mavo.constant #mavo.imm<12, 1>
+    %two = mavo.constant #mavo.imm<12, 2>
+    %exit = mavo.constant #mavo.imm<12, 93>
+    %start = mavo.constant #mavo.label<"_start">
+    mavotest.addi %a0, %zero, %one
+    mavo.label %start
+    mavotest.addi %a0, %a0, %two
+    mavotest.addi %a7, %zero, %exit
+    mavotest.ecall
+  )";
+  Block block;
+  ASSERT_TRUE(
+      succeeded(parseSourceString(source, &block, ParserConfig(&context))));
+  program::LayoutOptions layoutOptions;
+  layoutOptions.textAddress = 0x1000;
+  FailureOr<FinalState> state = runProgram(&context, block, layoutOptions);
+  ASSERT_TRUE(succeeded(state));
+  EXPECT_EQ(state->result.reason, StopReason::Exit);
+  EXPECT_EQ(state->registers[a0], 2u);
+  EXPECT_EQ(state->registers[sp], kStackTop);
+  EXPECT_EQ(state->result.steps, 3u);
+  EXPECT_EQ(state->exitStatus, 2);
+
+  llvm::SourceMgr noSource;
+  noSource.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBuffer(""),
+                              llvm::SMLoc());
+  FailureOr<program::ProgramLayout> layout = program::ProgramLayout::compute(
+      &context, block, layoutOptions, program::SourceValueNames(noSource));
+  ASSERT_TRUE(succeeded(layout));
+  RunOptions options;
+  options.entry = 0x1000;
+  llvm::Expected<std::unique_ptr<Machine>> machine =
+      loadMachine(*layout, options);
+  ASSERT_TRUE(bool(machine)) << llvm::toString(machine.takeError());
+  EXPECT_EQ((*machine)->run(10).exitStatus, 3u);
 }
 
 TEST_F(MachineTest, ELFFilesThatCannotRunAreRefusedWithOneLine) {
@@ -1005,7 +1051,8 @@ TEST_F(MachineTest, ELFFilesThatCannotRunAreRefusedWithOneLine) {
   std::string elf = buildELF(kProgramYAML);
   for (size_t size : {size_t(20), size_t(130)}) {
     llvm::Expected<Executable> executable = Executable::fromELF(
-        &context, llvm::MemoryBufferRef(StringRef(elf).take_front(size), "cut"));
+        &context,
+        llvm::MemoryBufferRef(StringRef(elf).take_front(size), "cut"));
     ASSERT_FALSE(bool(executable));
     EXPECT_TRUE(StringRef(llvm::toString(executable.takeError()))
                     .starts_with("truncated ELF file: "));
@@ -1033,13 +1080,12 @@ TEST_F(MachineTest, TracesShowTheExecutedWordAndWhatWasWritten) {
     listingWriter.writeStep(event);
     spikeWriter.writeStep(event);
   });
-  EXPECT_EQ(listing,
-            "00000100 10b02423  sw a1, 264(zero)                 "
-            "mem[00000108] = 00500513\n"
-            "00000104 feb10fa3  sb a1, -1(sp)                    "
-            "mem[00000fff] = 13\n"
-            "00000108 00500513  addi a0, zero, 5                 "
-            "x10/a0 = 00000005\n");
+  EXPECT_EQ(listing, "00000100 10b02423  sw a1, 264(zero)                 "
+                     "mem[00000108] = 00500513\n"
+                     "00000104 feb10fa3  sb a1, -1(sp)                    "
+                     "mem[00000fff] = 13\n"
+                     "00000108 00500513  addi a0, zero, 5                 "
+                     "x10/a0 = 00000005\n");
   EXPECT_EQ(spike,
             "core   0: 3 0x00000100 (0x10b02423) mem 0x00000108 0x00500513\n"
             "core   0: 3 0x00000104 (0xfeb10fa3) mem 0x00000fff 0x13\n"

@@ -12,8 +12,8 @@
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/IR/Block.h"
-#include "mlir/IR/Operation.h"
 #include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/Operation.h"
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/BinaryFormat/ELF.h"
@@ -61,7 +61,7 @@ std::optional<uint32_t> Executable::lookupSymbol(StringRef name) const {
 /// instructions.
 static constexpr uint64_t kMaxProgramBytes = uint64_t(64) << 20;
 
-static llvm::Error elfError(const llvm::Twine &message) {
+static llvm::Error loadError(const llvm::Twine &message) {
   return llvm::createStringError(llvm::inconvertibleErrorCode(), message);
 }
 
@@ -91,59 +91,59 @@ llvm::Expected<Executable> Executable::fromELF(MLIRContext *context,
   StringRef bytes = buffer.getBuffer();
   auto [elfClass, dataEncoding] = llvm::object::getElfArchType(bytes);
   if (elfClass == llvm::ELF::ELFCLASS64)
-    return elfError("a 64-bit ELF file (ELFCLASS64); the model runs 32-bit "
-                    "RISC-V executables (ELFCLASS32)");
+    return loadError("a 64-bit ELF file (ELFCLASS64); the model runs 32-bit "
+                     "RISC-V executables (ELFCLASS32)");
   if (bytes.size() < sizeof(ELFT::Ehdr))
-    return elfError("truncated ELF file: " + llvm::Twine(bytes.size()) +
-                    " bytes, shorter than the ELF header");
+    return loadError("truncated ELF file: " + llvm::Twine(bytes.size()) +
+                     " bytes, shorter than the ELF header");
   if (elfClass != llvm::ELF::ELFCLASS32)
-    return elfError("an ELF file of unknown class " + llvm::Twine(elfClass));
+    return loadError("an ELF file of unknown class " + llvm::Twine(elfClass));
   if (dataEncoding != llvm::ELF::ELFDATA2LSB)
-    return elfError("a big-endian ELF file; RISC-V executables are "
-                    "little-endian (ELFDATA2LSB)");
+    return loadError("a big-endian ELF file; RISC-V executables are "
+                     "little-endian (ELFDATA2LSB)");
 
   llvm::Expected<llvm::object::ELFFile<ELFT>> file =
       llvm::object::ELFFile<ELFT>::create(bytes);
   if (!file)
-    return elfError("invalid ELF file: " + toString(file.takeError()));
+    return loadError("invalid ELF file: " + toString(file.takeError()));
   const ELFT::Ehdr &header = file->getHeader();
   if (header.e_machine != llvm::ELF::EM_RISCV)
-    return elfError("an ELF file for " +
-                    llvm::ELF::convertEMachineToArchName(header.e_machine) +
-                    " (machine " + llvm::Twine(header.e_machine) +
-                    "), not RISC-V (machine 243)");
+    return loadError("an ELF file for " +
+                     llvm::ELF::convertEMachineToArchName(header.e_machine) +
+                     " (machine " + llvm::Twine(header.e_machine) +
+                     "), not RISC-V (machine 243)");
   if (header.e_type == llvm::ELF::ET_REL)
-    return elfError("a relocatable object, not an executable: link it first");
+    return loadError("a relocatable object, not an executable: link it first");
   if (header.e_type != llvm::ELF::ET_EXEC)
-    return elfError("an ELF file of type " + llvm::Twine(header.e_type) +
-                    ", not an executable (ET_EXEC)");
+    return loadError("an ELF file of type " + llvm::Twine(header.e_type) +
+                     ", not an executable (ET_EXEC)");
 
   auto programHeaders = file->program_headers();
   if (!programHeaders)
-    return elfError("truncated ELF file: " +
-                    toString(programHeaders.takeError()));
+    return loadError("truncated ELF file: " +
+                     toString(programHeaders.takeError()));
   std::vector<LoadSegment> loads;
   for (auto [number, segment] : llvm::enumerate(*programHeaders)) {
     if (segment.p_type != llvm::ELF::PT_LOAD)
       continue;
     std::string name = "segment " + std::to_string(number);
     if (uint64_t(segment.p_offset) + segment.p_filesz > bytes.size())
-      return elfError("truncated ELF file: the " + llvm::Twine(segment.p_filesz) +
-                      " bytes of " + name + " at offset " +
-                      hex(segment.p_offset) + " are past its end (" +
-                      llvm::Twine(bytes.size()) + " bytes)");
+      return loadError(
+          "truncated ELF file: the " + llvm::Twine(segment.p_filesz) +
+          " bytes of " + name + " at offset " + hex(segment.p_offset) +
+          " are past its end (" + llvm::Twine(bytes.size()) + " bytes)");
     if (segment.p_filesz > segment.p_memsz)
-      return elfError(name + " holds more bytes in the file (" +
-                      llvm::Twine(segment.p_filesz) + ") than in memory (" +
-                      llvm::Twine(segment.p_memsz) + ")");
+      return loadError(name + " holds more bytes in the file (" +
+                       llvm::Twine(segment.p_filesz) + ") than in memory (" +
+                       llvm::Twine(segment.p_memsz) + ")");
     LoadSegment load{static_cast<unsigned>(number), segment.p_vaddr,
                      segment.p_memsz,
                      bytes.substr(segment.p_offset, segment.p_filesz),
                      (segment.p_flags & llvm::ELF::PF_X) != 0};
     if (load.end() > (uint64_t(1) << 32))
-      return elfError(name + " at " + hex(load.address) + " of " +
-                      hex(load.memorySize) +
-                      " bytes lies outside the 32-bit memory");
+      return loadError(name + " at " + hex(load.address) + " of " +
+                       hex(load.memorySize) +
+                       " bytes lies outside the 32-bit memory");
     if (load.memorySize != 0)
       loads.push_back(load);
   }
@@ -153,10 +153,10 @@ llvm::Expected<Executable> Executable::fromELF(MLIRContext *context,
   for (size_t k = 1; k < loads.size(); ++k) {
     const LoadSegment &before = loads[k - 1], &after = loads[k];
     if (after.address < before.end())
-      return elfError("segments " + llvm::Twine(before.number) + " and " +
-                      llvm::Twine(after.number) + " overlap (" +
-                      hex(before.address) + "-" + hex(before.end()) + " and " +
-                      hex(after.address) + "-" + hex(after.end()) + ")");
+      return loadError("segments " + llvm::Twine(before.number) + " and " +
+                       llvm::Twine(after.number) + " overlap (" +
+                       hex(before.address) + "-" + hex(before.end()) + " and " +
+                       hex(after.address) + "-" + hex(after.end()) + ")");
   }
 
   // The instructions: every word from the first executable byte to the
@@ -168,13 +168,13 @@ llvm::Expected<Executable> Executable::fromELF(MLIRContext *context,
       codeEnd = std::max(codeEnd, load.end());
     }
   if (codeBegin == UINT64_MAX)
-    return elfError("the ELF file has no executable segment");
+    return loadError("the ELF file has no executable segment");
   codeBegin &= ~uint64_t(3);
   codeEnd = (codeEnd + 3) & ~uint64_t(3);
   if (codeEnd - codeBegin > kMaxProgramBytes)
-    return elfError("the executable segments span " +
-                    hex(codeEnd - codeBegin) + " bytes, more than the " +
-                    hex(kMaxProgramBytes) + " the model runs");
+    return loadError("the executable segments span " +
+                     hex(codeEnd - codeBegin) + " bytes, more than the " +
+                     hex(kMaxProgramBytes) + " the model runs");
   std::vector<uint8_t> code(codeEnd - codeBegin, 0);
   for (const LoadSegment &load : loads) {
     uint64_t from = std::max<uint64_t>(load.address, codeBegin);
@@ -189,24 +189,24 @@ llvm::Expected<Executable> Executable::fromELF(MLIRContext *context,
   Executable executable(std::move(program));
   for (const LoadSegment &load : loads)
     executable.addSegment(
-        {load.address, std::vector<uint8_t>(load.bytes.bytes_begin(),
-                                            load.bytes.bytes_end()),
+        {load.address,
+         std::vector<uint8_t>(load.bytes.bytes_begin(), load.bytes.bytes_end()),
          load.memorySize});
   executable.setEntry(header.e_entry);
 
   auto sections = file->sections();
   if (!sections)
-    return elfError("truncated ELF file: " + toString(sections.takeError()));
+    return loadError("truncated ELF file: " + toString(sections.takeError()));
   for (const ELFT::Shdr &section : *sections) {
     if (section.sh_type != llvm::ELF::SHT_SYMTAB)
       continue;
     auto symbols = file->symbols(&section);
     if (!symbols)
-      return elfError("invalid symbol table: " +
-                      toString(symbols.takeError()));
+      return loadError("invalid symbol table: " +
+                       toString(symbols.takeError()));
     auto names = file->getStringTableForSymtab(section);
     if (!names)
-      return elfError("invalid symbol table: " + toString(names.takeError()));
+      return loadError("invalid symbol table: " + toString(names.takeError()));
     for (const ELFT::Sym &symbol : *symbols) {
       if (symbol.st_shndx == llvm::ELF::SHN_UNDEF ||
           symbol.getType() == llvm::ELF::STT_SECTION ||
@@ -214,7 +214,7 @@ llvm::Expected<Executable> Executable::fromELF(MLIRContext *context,
         continue;
       llvm::Expected<StringRef> name = symbol.getName(*names);
       if (!name)
-        return elfError("invalid symbol table: " + toString(name.takeError()));
+        return loadError("invalid symbol table: " + toString(name.takeError()));
       if (!name->empty())
         executable.addSymbol(*name, symbol.st_value);
     }
@@ -231,8 +231,8 @@ vorlu::mavotest::exec::loadMachine(const Executable &executable,
                                    const RunOptions &options) {
   auto machine = std::make_unique<Machine>(executable.getProgram());
   auto tooLarge = [&] {
-    return elfError("the program needs more memory than the limit of " +
-                    llvm::Twine(options.maxMemory) + " bytes");
+    return loadError("the program needs more memory than the limit of " +
+                     llvm::Twine(options.maxMemory) + " bytes");
   };
   machine->setMemoryLimit(options.maxMemory);
   if (machine->getMemory().getPageCount() > machine->getMemory().getPageLimit())
@@ -245,6 +245,15 @@ vorlu::mavotest::exec::loadMachine(const Executable &executable,
   for (auto [index, value] : options.registers)
     machine->setRegister(index, value);
   return machine;
+}
+
+llvm::Expected<std::unique_ptr<Machine>>
+vorlu::mavotest::exec::loadMachine(const program::ProgramLayout &layout,
+                                   const RunOptions &options) {
+  FailureOr<Executable> executable = Executable::fromLayout(layout);
+  if (failed(executable))
+    return loadError("the program cannot run on the model");
+  return loadMachine(*executable, options);
 }
 
 llvm::Expected<std::unique_ptr<Machine>>

@@ -356,8 +356,9 @@ void Machine::setRegister(unsigned index, uint32_t value) {
 bool Machine::writeMemory(uint32_t address, ArrayRef<uint8_t> bytes) {
   bool written = memory.writeBytes(address, bytes);
   // Bytes past 4 GiB wrap around; no range is longer than the memory.
-  uint32_t size = bytes.size() > UINT32_MAX ? UINT32_MAX
-                                            : static_cast<uint32_t>(bytes.size());
+  uint32_t size = bytes.size() > UINT32_MAX
+                      ? UINT32_MAX
+                      : static_cast<uint32_t>(bytes.size());
   reloadInstructions(address, size);
   return written;
 }
@@ -521,9 +522,9 @@ Machine::runLoop(uint64_t maxSteps,
       event.memoryWidth = accessWidth;
       event.memoryWritten = accessIsStore;
       if (accessIsStore)
-        event.memoryValue =
-            accessWidth == 4 ? storedValue
-                             : storedValue & ((1u << (8 * accessWidth)) - 1);
+        event.memoryValue = accessWidth == 4
+                                ? storedValue
+                                : storedValue & ((1u << (8 * accessWidth)) - 1);
     }
     observer(event);
   };

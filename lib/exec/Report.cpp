@@ -57,8 +57,8 @@ void vorlu::mavotest::exec::writeRunReport(llvm::raw_ostream &os,
 }
 
 void vorlu::mavotest::exec::writeSignature(llvm::raw_ostream &os,
-                                           const Memory &memory,
-                                           uint32_t begin, uint32_t end) {
+                                           const Memory &memory, uint32_t begin,
+                                           uint32_t end) {
   for (uint32_t address = begin; address < end;) {
     uint32_t word = memory.read(address, 4);
     if (end - address < 4)
@@ -114,7 +114,8 @@ void TraceWriter::writeStep(const StepEvent &event) {
     os << "core   0: 3 " << llvm::format_hex(event.pc, 10) << " ("
        << llvm::format_hex(word, 10) << ")";
     if (event.writtenRegister)
-      os << " " << llvm::left_justify("x" + std::to_string(*event.writtenRegister), 3)
+      os << " "
+         << llvm::left_justify("x" + std::to_string(*event.writtenRegister), 3)
          << " " << llvm::format_hex(event.value, 10);
     if (event.memoryWidth) {
       os << " mem " << llvm::format_hex(event.memoryAddress, 10);

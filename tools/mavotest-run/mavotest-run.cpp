@@ -96,9 +96,10 @@ cl::opt<TraceFormat> traceFormat(
                           "the Spike simulator's commit log")),
     cl::init(TraceFormat::Listing), cl::cat(runCategory));
 
-cl::opt<uint64_t> maxSteps(
-    "max-steps", cl::desc("Stop after this many steps (default: 1000000)"),
-    cl::init(kDefaultMaxSteps), cl::cat(runCategory));
+cl::opt<uint64_t>
+    maxSteps("max-steps",
+             cl::desc("Stop after this many steps (default: 1000000)"),
+             cl::init(kDefaultMaxSteps), cl::cat(runCategory));
 
 cl::opt<uint64_t> maxMemory(
     "max-memory",
@@ -356,9 +357,9 @@ FailureOr<RunSettings> prepareRun(MLIRContext &context,
     return failure();
   settings.options.registers = std::move(*assignments);
   settings.options.maxSteps = maxSteps;
-  settings.options.maxMemory =
-      maxMemory == 0 || maxMemory > (UINT64_MAX >> 20) ? UINT64_MAX
-                                                       : maxMemory << 20;
+  settings.options.maxMemory = maxMemory == 0 || maxMemory > (UINT64_MAX >> 20)
+                                   ? UINT64_MAX
+                                   : maxMemory << 20;
   if (!entryOption.empty()) {
     FailureOr<uint32_t> entry =
         resolveAddress(loaded.executable, "--entry", entryOption);
@@ -470,9 +471,9 @@ int process(std::unique_ptr<llvm::MemoryBuffer> input) {
   // one buffered stream, which keeps their order and costs no system call
   // per trace line.
   llvm::raw_fd_ostream standardError(2, /*shouldClose=*/false);
-  FailureOr<int> status = run(context, *loaded, *settings,
-                              output ? output->os() : standardError,
-                              standardError);
+  FailureOr<int> status =
+      run(context, *loaded, *settings, output ? output->os() : standardError,
+          standardError);
   if (failed(status))
     return kToolErrorStatus;
   if (output)

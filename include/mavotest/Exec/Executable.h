@@ -117,6 +117,12 @@ struct RunOptions {
 llvm::Expected<std::unique_ptr<Machine>>
 loadMachine(const Executable &executable, const RunOptions &options = {});
 
+/// The same for a laid-out program; what the model cannot run in it is
+/// reported at its operation, and the error then only says that it failed.
+llvm::Expected<std::unique_ptr<Machine>>
+loadMachine(const program::ProgramLayout &layout,
+            const RunOptions &options = {});
+
 /// The same for an ELF executable, read by `Executable::fromELF`.
 llvm::Expected<std::unique_ptr<Machine>>
 loadMachine(mlir::MLIRContext *context, llvm::MemoryBufferRef elf,
@@ -142,8 +148,8 @@ runExecutable(const Executable &executable, const RunOptions &options = {},
 
 /// Runs the program of `layout`; what the model cannot run is reported at
 /// its operation.
-mlir::FailureOr<FinalState>
-runProgram(const program::ProgramLayout &layout, const RunOptions &options = {});
+mlir::FailureOr<FinalState> runProgram(const program::ProgramLayout &layout,
+                                       const RunOptions &options = {});
 
 /// Lays out `program` (the body of a module, say) and runs it; layout errors
 /// are reported at their operations.

@@ -39,8 +39,8 @@ void writeRunReport(llvm::raw_ostream &os, mlir::MLIRContext *context,
 
 /// The words of memory from `begin` up to `end`, as 8 lower-case hex digits a
 /// line (a last partial word zero-padded).
-void writeSignature(llvm::raw_ostream &os, const Memory &memory,
-                    uint32_t begin, uint32_t end);
+void writeSignature(llvm::raw_ostream &os, const Memory &memory, uint32_t begin,
+                    uint32_t end);
 
 enum class TraceFormat {
   /// "00010000 00000513  addi a0, zero, 0   x10/a0 = 00000000": address,
