@@ -58,8 +58,9 @@ std::optional<uint32_t> Executable::lookupSymbol(StringRef name) const {
 //===----------------------------------------------------------------------===//
 
 /// The largest span of executable segments the model decodes into
-/// instructions.
-static constexpr uint64_t kMaxProgramBytes = uint64_t(64) << 20;
+/// instructions: 4 Mi instructions, each of which costs the model about a
+/// hundred bytes besides the memory it is in.
+static constexpr uint64_t kMaxProgramBytes = uint64_t(16) << 20;
 
 static llvm::Error loadError(const llvm::Twine &message) {
   return llvm::createStringError(llvm::inconvertibleErrorCode(), message);

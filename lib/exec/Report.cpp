@@ -76,22 +76,28 @@ void vorlu::mavotest::exec::writeSignature(llvm::raw_ostream &os,
 
 TraceWriter::TraceWriter(llvm::raw_ostream &os, const Machine &machine,
                          MLIRContext *context, TraceFormat format)
-    : os(os), machine(machine), format(format),
-      texts(machine.getProgram().size()) {
-  const Program &program = machine.getProgram();
-  for (size_t index = 0; index < program.size(); ++index)
-    loadedWords.push_back(program.getWord(index));
+    : os(os), machine(machine), format(format) {
   for (unsigned index = 0; index < kNumRegisters; ++index)
     registerNames[index] = getRegisterName(context, index);
 }
 
+void TraceWriter::setLoadedTexts(std::vector<std::string> texts) {
+  loadedTexts = std::move(texts);
+  const Program &program = machine.getProgram();
+  loadedWords.clear();
+  for (size_t index = 0; index < loadedTexts.size() && index < program.size();
+       ++index)
+    loadedWords.push_back(program.getWord(index));
+}
+
 const std::string &TraceWriter::getText(size_t index, uint32_t word) {
-  std::optional<std::pair<uint32_t, std::string>> &cached = texts[index];
-  if (cached && cached->first == word)
-    return cached->second;
+  auto [found, inserted] = texts.try_emplace(index);
+  std::pair<uint32_t, std::string> &cached = found->second;
+  if (!inserted && cached.first == word)
+    return cached.second;
   const Program &program = machine.getProgram();
   std::string text;
-  if (index < loadedTexts.size() && word == loadedWords[index]) {
+  if (index < loadedWords.size() && word == loadedWords[index]) {
     text = loadedTexts[index];
   } else if (std::optional<RegisteredOperationName> name =
                  program.getOperationName(index)) {
@@ -104,8 +110,8 @@ const std::string &TraceWriter::getText(size_t index, uint32_t word) {
   } else {
     text = program.getAssembly(index);
   }
-  cached.emplace(word, std::move(text));
-  return cached->second;
+  cached = {word, std::move(text)};
+  return cached.second;
 }
 
 void TraceWriter::writeStep(const StepEvent &event) {

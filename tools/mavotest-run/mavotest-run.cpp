@@ -149,7 +149,8 @@ struct LoadedProgram {
       : executable(std::move(executable)) {}
 
   Executable executable;
-  /// The standard assembly text of each instruction, when laid out.
+  /// The standard assembly text of each instruction, when laid out and
+  /// traced.
   std::vector<std::string> texts;
   /// The register probes placed at each address, in program order.
   llvm::DenseMap<uint32_t, std::vector<std::pair<std::string, unsigned>>>
@@ -191,9 +192,10 @@ loadLaidOutProgram(MLIRContext &context,
     return failure();
 
   LoadedProgram loaded(std::move(*executable));
-  for (const program::LaidOutInstruction &instruction :
-       layout->getInstructions())
-    loaded.texts.push_back(standardText(instruction));
+  if (trace)
+    for (const program::LaidOutInstruction &instruction :
+         layout->getInstructions())
+      loaded.texts.push_back(standardText(instruction));
   for (const program::PlacedLabel &placed : layout->getLabels()) {
     if (std::optional<RegisterProbe> probe =
             matchRegisterProbe(&context, placed.label.getName()))

@@ -15,10 +15,10 @@
 #include "mavotest/Exec/Machine.h"
 
 #include "mlir/IR/MLIRContext.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <array>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -61,11 +61,9 @@ public:
               mlir::MLIRContext *context, TraceFormat format);
 
   /// Texts of the program's instructions as loaded (from a layout, with
-  /// label names), used while an instruction's word is the loaded one;
-  /// other words are written from their decoded operands.
-  void setLoadedTexts(std::vector<std::string> texts) {
-    loadedTexts = std::move(texts);
-  }
+  /// label names), used while an instruction's word is the one the machine
+  /// holds now; other words are written from their decoded operands.
+  void setLoadedTexts(std::vector<std::string> texts);
 
   void writeStep(const StepEvent &event);
 
@@ -78,8 +76,9 @@ private:
   std::array<std::string, kNumRegisters> registerNames;
   std::vector<std::string> loadedTexts;
   std::vector<uint32_t> loadedWords;
-  /// The texts written so far, each with the word it was made from.
-  std::vector<std::optional<std::pair<uint32_t, std::string>>> texts;
+  /// The texts written so far by instruction index, each with the word it
+  /// was made from; only instructions that ran have one.
+  llvm::DenseMap<size_t, std::pair<uint32_t, std::string>> texts;
 };
 
 } // namespace vorlu::mavotest::exec
