@@ -393,8 +393,10 @@ FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
   llvm::Expected<std::unique_ptr<Machine>> loadedMachine =
       loadMachine(loaded.executable, settings.options);
   if (!loadedMachine) {
+    // Only the memory limit refuses an executable that could be read: the
+    // run ends before its first step, as it would at a store beyond it.
     toolError(toolName) << llvm::toString(loadedMachine.takeError()) << "\n";
-    return failure();
+    return getProcessExitStatus({StopReason::MemoryLimit, 0, 0});
   }
   Machine &machine = **loadedMachine;
   machine.setOutputStream(1, &llvm::outs());
