@@ -48,6 +48,9 @@ done
 
 echo
 echo "== Run on the executable model: mavotest-run --trace, its first steps and how it ends"
-"$build/bin/mavotest-run" --trace --text-address=$address "$program" -o "$work/run.txt"
+# Its exit status is the program's, as under qemu.
+status=0
+"$build/bin/mavotest-run" --trace --text-address=$address "$program" -o "$work/run.txt" || status=$?
 awk '/^stop: /{end=1} end{print; next} ++steps<=12{print} steps==13{print "   ..."}' \
   "$work/run.txt"
+echo "mavotest-run: exit code $status"

@@ -11,16 +11,27 @@
 #include "mavo/MAVODialect.h"
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
+#include "mavotest/Exec/Executable.h"
+#include "mavotest/Exec/Report.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
+#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
+#include "mlir/Parser/Parser.h"
+#include "llvm/ObjectYAML/yaml2obj.h"
+#include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/SourceMgr.h"
+#include "llvm/Support/YAMLTraits.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,7 +134,7 @@ TEST_F(MachineTest, ExitReturnsA0AndCountsTheEcall) {
 
 TEST_F(MachineTest, EcallWithAnotherCallNumberStopsAsUnsupported) {
   Program program;
-  add<ADDI>(program, {reg(a7), reg(zero), imm(12, 64)});
+  add<ADDI>(program, {reg(a7), reg(zero), imm(12, 63)});
   add<ECALLOp>(program, {});
   RunResult result = Machine(program).run(100);
   EXPECT_EQ(result.reason, StopReason::UnsupportedCall);
@@ -739,6 +750,360 @@ TEST_F(MachineTest, StoresIntoTheProgramChangeWhatRuns) {
   Machine patched(program);
   patched.writeMemory(0x0, {0x7F});
   EXPECT_EQ(patched.run(10).reason, StopReason::IllegalInstruction);
+}
+
+//===----------------------------------------------------------------------===//
+// The end of the address space
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, AStoreWrappingAroundMemoryReloadsTheProgramAtZero) {
+  // sw zero, -1(zero) writes 0xFFFFFFFF and 0-2: the first word's low three
+  // bytes. The run ends at the step limit, and the word is reloaded.
+  Program program;
+  add<SW>(program, {reg(zero), reg(zero), imm(12, -1)});
+  add<EBREAKOp>(program, {});
+  Machine machine(program);
+  RunResult result = machine.run(1);
+  EXPECT_EQ(result.reason, StopReason::StepLimit);
+  EXPECT_EQ(result.steps, 1u);
+  EXPECT_EQ(machine.getProgram().getWord(0), 0xFE000000u);
+  EXPECT_EQ(machine.run(10).reason, StopReason::Breakpoint);
+}
+
+TEST_F(MachineTest, WritesFrom0xFFFFFFFCChangeTheInstructionsTheyReach) {
+  Program program;
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 1)});
+  addExit(program);
+  Machine machine(program);
+  // The last word of memory, then ebreak over the first instruction.
+  EXPECT_TRUE(machine.writeMemory(
+      0xFFFFFFFC, {0x11, 0x22, 0x33, 0x44, 0x73, 0x00, 0x10, 0x00}));
+  EXPECT_EQ(machine.getMemory().read(0xFFFFFFFC, 4), 0x44332211u);
+  EXPECT_EQ(machine.getProgram().getAssembly(0), "ebreak");
+  RunResult result = machine.run(10);
+  EXPECT_EQ(result.reason, StopReason::Breakpoint);
+  EXPECT_EQ(result.pc, 0u);
+}
+
+TEST_F(MachineTest, AProgramEndingAtTheTopOfMemoryIsPatchedAtItsLastWord) {
+  // sw a1, 0(a0) with a0 = 0xFFFFFFFC stores over the last instruction.
+  Program program(0xFFFFFFF8);
+  add<SW>(program, {reg(a1), reg(a0), imm(12, 0)});
+  add<EBREAKOp>(program, {});
+  Machine machine(program);
+  machine.setRegister(a0, 0xFFFFFFFC);
+  machine.setRegister(a1, 0x00500513); // addi a0, zero, 5
+  RunResult result = machine.run(10);
+  EXPECT_EQ(machine.getProgram().getAssembly(1), "addi a0, zero, 5");
+  EXPECT_EQ(machine.getRegister(a0), 5u);
+  // Past the last word, the pc wraps around to 0, outside the program.
+  EXPECT_EQ(result.reason, StopReason::FetchOutsideProgram);
+  EXPECT_EQ(result.pc, 0u);
+  EXPECT_EQ(result.steps, 2u);
+}
+
+//===----------------------------------------------------------------------===//
+// Memory limit and calls
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, AStoreBeyondTheMemoryLimitEndsTheRunWithoutCompleting) {
+  // Stores a page apart: the program's page and two more fit in 3 pages.
+  Program program;
+  add<ADDI>(program, {reg(t1), reg(zero), imm(12, 1)});
+  add<SLLI>(program, {reg(t1), reg(t1), imm(5, 12)});
+  add<ADD>(program, {reg(t0), reg(t0), reg(t1)});
+  add<SW>(program, {reg(t1), reg(t0), imm(12, 0)});
+  add<JAL>(program, {reg(zero), imm(21, -8)});
+  Machine machine(program);
+  machine.setMemoryLimit(3 * Memory::kPageSize);
+  RunResult result = machine.run(1000);
+  EXPECT_EQ(result.reason, StopReason::MemoryLimit);
+  EXPECT_EQ(result.pc, 12u);
+  EXPECT_EQ(machine.getRegister(t0), 0x3000u);
+  EXPECT_EQ(machine.getMemory().getPageCount(), 3u);
+  EXPECT_EQ(machine.getMemory().read(0x3000, 4), 0u);
+  EXPECT_EQ(result.steps, 2u + 3 * 2 + 1);
+  EXPECT_EQ(getProcessExitStatus(result), 137);
+}
+
+TEST_F(MachineTest, WriteCallsGoToTheirStreamsAndReturnTheirSize) {
+  // write(a0, 0x100, 3) for descriptors 1, 2 and 5, each result in s-like
+  // registers, then exit_group.
+  Program program;
+  auto write = [&](unsigned descriptor, unsigned result) {
+    add<ADDI>(program, {reg(a0), reg(zero), imm(12, descriptor)});
+    add<ADDI>(program, {reg(a1), reg(zero), imm(12, 0x100)});
+    add<ADDI>(program, {reg(a2), reg(zero), imm(12, 3)});
+    add<ADDI>(program, {reg(a7), reg(zero), imm(12, kWriteCall)});
+    add<ECALLOp>(program, {});
+    add<ADD>(program, {reg(result), reg(a0), reg(zero)});
+  };
+  write(1, t0);
+  write(2, t1);
+  write(5, t2);
+  add<ADDI>(program, {reg(a0), reg(zero), imm(12, 0x101)});
+  add<ADDI>(program, {reg(a7), reg(zero), imm(12, kExitGroupCall)});
+  add<ECALLOp>(program, {});
+  Machine machine(program);
+  machine.writeMemory(0x100, {'o', 'k', '\n', 'x'});
+  std::string out, err;
+  llvm::raw_string_ostream outStream(out), errStream(err);
+  machine.setOutputStream(1, &outStream);
+  machine.setOutputStream(2, &errStream);
+  RunResult result = machine.run(100);
+  EXPECT_EQ(out, "ok\n");
+  EXPECT_EQ(err, "ok\n");
+  EXPECT_EQ(machine.getRegister(t0), 3u);
+  EXPECT_EQ(machine.getRegister(t1), 3u);
+  EXPECT_EQ(machine.getRegister(t2), static_cast<uint32_t>(-9)); // EBADF
+  EXPECT_EQ(result.reason, StopReason::Exit);
+  EXPECT_EQ(getProcessExitStatus(result), 1);
+}
+
+TEST_F(MachineTest, EveryStopHasItsOwnProcessExitStatus) {
+  const StopReason reasons[] = {
+      StopReason::Breakpoint,         StopReason::UnsupportedCall,
+      StopReason::MisalignedJump,     StopReason::FetchOutsideProgram,
+      StopReason::IllegalInstruction, StopReason::StepLimit,
+      StopReason::MemoryLimit};
+  std::set<int> statuses;
+  for (StopReason reason : reasons) {
+    int status = getProcessExitStatus({reason, 0, 0});
+    EXPECT_GT(status, kToolErrorStatus) << stringifyStopReason(reason).str();
+    statuses.insert(status);
+  }
+  EXPECT_EQ(statuses.size(), std::size(reasons));
+  RunResult exit{StopReason::Exit, 1, 0};
+  exit.exitStatus = 0x12A;
+  EXPECT_EQ(getProcessExitStatus(exit), 0x2A);
+}
+
+//===----------------------------------------------------------------------===//
+// ELF executables
+//===----------------------------------------------------------------------===//
+
+/// An ELF executable built by LLVM's ObjectYAML from `yaml`.
+std::string buildELF(StringRef yaml) {
+  std::string bytes;
+  llvm::raw_string_ostream os(bytes);
+  llvm::yaml::Input input(yaml);
+  EXPECT_TRUE(llvm::yaml::convertYAML(
+      input, os, [](const llvm::Twine &m) { ADD_FAILURE() << m.str(); }));
+  return bytes;
+}
+
+/// Text at 0x10000: lui a1, 0x11; lw a0, 4(a1); sw a0, 8(a1); a7 = 94;
+/// ecall. Data at 0x11000: 8 bytes, then bss up to 0x20.
+constexpr StringLiteral kProgramYAML = R"(--- !ELF
+FileHeader:
+  Class:   ELFCLASS32
+  Data:    ELFDATA2LSB
+  Type:    ET_EXEC
+  Machine: EM_RISCV
+  Entry:   0x10004
+ProgramHeaders:
+  - Type:     PT_LOAD
+    Flags:    [ PF_R, PF_X ]
+    FirstSec: .text
+    LastSec:  .text
+    VAddr:    0x10000
+  - Type:     PT_LOAD
+    Flags:    [ PF_R, PF_W ]
+    FirstSec: .data
+    LastSec:  .data
+    VAddr:    0x11000
+    MemSize:  0x20
+Sections:
+  - Name:    .text
+    Type:    SHT_PROGBITS
+    Flags:   [ SHF_ALLOC, SHF_EXECINSTR ]
+    Address: 0x10000
+    Content: "00100073b715010003a5450023a4a5009308e0057300000000"
+  - Name:    .data
+    Type:    SHT_PROGBITS
+    Flags:   [ SHF_ALLOC, SHF_WRITE ]
+    Address: 0x11000
+    Content: "0102030405060708"
+Symbols:
+  - Name:    value
+    Section: .data
+    Value:   0x11004
+  - Name:    _start
+    Section: .text
+    Value:   0x10004
+    Binding: STB_GLOBAL
+...
+)";
+
+TEST_F(MachineTest, AnELFExecutableLoadsAndRunsInOneCall) {
+  std::string elf = buildELF(kProgramYAML);
+  llvm::MemoryBufferRef buffer(elf, "program");
+  ASSERT_TRUE(Executable::isELF(elf));
+  llvm::Expected<Executable> executable = Executable::fromELF(&context, buffer);
+  ASSERT_TRUE(bool(executable)) << llvm::toString(executable.takeError());
+  EXPECT_EQ(executable->getEntry(), 0x10004u);
+  EXPECT_EQ(executable->lookupSymbol("value"), 0x11004u);
+  EXPECT_EQ(executable->lookupSymbol("_start"), 0x10004u);
+  EXPECT_EQ(executable->getProgram().getBaseAddress(), 0x10000u);
+
+  llvm::Expected<std::unique_ptr<Machine>> machine =
+      loadMachine(&context, buffer);
+  ASSERT_TRUE(bool(machine)) << llvm::toString(machine.takeError());
+  EXPECT_EQ((*machine)->getPc(), 0x10004u);
+  EXPECT_EQ((*machine)->getRegister(sp), kStackTop);
+  RunResult result = (*machine)->run(100);
+  EXPECT_EQ(result.reason, StopReason::Exit);
+  EXPECT_EQ(result.exitStatus, 0x08070605u);
+  EXPECT_EQ((*machine)->getMemory().read(0x11008, 4), 0x08070605u);
+
+  // The same in one call from the executable, with the final state.
+  llvm::Expected<FinalState> state = runExecutable(*executable);
+  ASSERT_TRUE(bool(state)) << llvm::toString(state.takeError());
+  EXPECT_EQ(state->result.steps, 5u);
+  EXPECT_EQ(state->registers[a0], 0x08070605u);
+  EXPECT_EQ(state->exitStatus, 5);
+
+  // A memory limit below what the segments need refuses the load.
+  RunOptions small;
+  small.maxMemory = Memory::kPageSize;
+  llvm::Expected<std::unique_ptr<Machine>> refused =
+      loadMachine(*executable, small);
+  ASSERT_FALSE(bool(refused));
+  EXPECT_EQ(llvm::toString(refused.takeError()),
+            "the program needs more memory than the limit of 4096 bytes");
+}
+
+TEST_F(MachineTest, ALaidOutProgramLoadsAndRunsInOneCallFromStart) {
+  // _start is the entry; the first instruction is skipped.
+  constexpr StringLiteral source = R"(
+    %zero = mavo.constant #mavotest.zero
+    %a0 = mavo.constant #mavotest.a0
+    %a7 = mavo.constant #mavotest.a7
+    %one = mavo.constant #mavo.imm<12, 1>
+    %two = mavo.constant #mavo.imm<12, 2>
+    %exit = mavo.constant #mavo.imm<12, 93>
+    %start = mavo.constant #mavo.label<"_start">
+    mavotest.addi %a0, %zero, %one
+    mavo.label %start
+    mavotest.addi %a0, %a0, %two
+    mavotest.addi %a7, %zero, %exit
+    mavotest.ecall
+  )";
+  Block block;
+  ASSERT_TRUE(
+      succeeded(parseSourceString(source, &block, ParserConfig(&context))));
+  program::LayoutOptions layoutOptions;
+  layoutOptions.textAddress = 0x1000;
+  FailureOr<FinalState> state = runProgram(&context, block, layoutOptions);
+  ASSERT_TRUE(succeeded(state));
+  EXPECT_EQ(state->result.reason, StopReason::Exit);
+  EXPECT_EQ(state->registers[a0], 2u);
+  EXPECT_EQ(state->registers[sp], kStackTop);
+  EXPECT_EQ(state->result.steps, 3u);
+  EXPECT_EQ(state->exitStatus, 2);
+
+  llvm::SourceMgr noSource;
+  noSource.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBuffer(""),
+                              llvm::SMLoc());
+  FailureOr<program::ProgramLayout> layout = program::ProgramLayout::compute(
+      &context, block, layoutOptions, program::SourceValueNames(noSource));
+  ASSERT_TRUE(succeeded(layout));
+  RunOptions options;
+  options.entry = 0x1000;
+  llvm::Expected<std::unique_ptr<Machine>> machine =
+      loadMachine(*layout, options);
+  ASSERT_TRUE(bool(machine)) << llvm::toString(machine.takeError());
+  EXPECT_EQ((*machine)->run(10).exitStatus, 3u);
+}
+
+TEST_F(MachineTest, ELFFilesThatCannotRunAreRefusedWithOneLine) {
+  struct Case {
+    std::string from, to, message;
+  };
+  const Case cases[] = {
+      {"EM_RISCV", "EM_X86_64",
+       "an ELF file for x86_64 (machine 62), not RISC-V (machine 243)"},
+      {"ELFCLASS32", "ELFCLASS64",
+       "a 64-bit ELF file (ELFCLASS64); the model runs 32-bit RISC-V "
+       "executables (ELFCLASS32)"},
+      {"ELFDATA2LSB", "ELFDATA2MSB",
+       "a big-endian ELF file; RISC-V executables are little-endian "
+       "(ELFDATA2LSB)"},
+      {"VAddr:    0x11000", "VAddr:    0x10010",
+       "segments 0 and 1 overlap (0x10000-0x10019 and 0x10010-0x10030)"},
+      {"VAddr:    0x11000", "VAddr:    0xFFFFFFF0",
+       "segment 1 at 0xfffffff0 of 0x20 bytes lies outside the 32-bit "
+       "memory"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string yaml = kProgramYAML.str();
+    size_t at = yaml.find(c.from);
+    ASSERT_NE(at, std::string::npos);
+    yaml.replace(at, c.from.size(), c.to);
+    std::string elf = buildELF(yaml);
+    llvm::Expected<Executable> executable =
+        Executable::fromELF(&context, llvm::MemoryBufferRef(elf, "bad"));
+    ASSERT_FALSE(bool(executable));
+    EXPECT_EQ(llvm::toString(executable.takeError()), c.message);
+  }
+  // Truncated: the header cut short, then the text segment's bytes.
+  std::string elf = buildELF(kProgramYAML);
+  for (size_t size : {size_t(20), size_t(130)}) {
+    llvm::Expected<Executable> executable = Executable::fromELF(
+        &context,
+        llvm::MemoryBufferRef(StringRef(elf).take_front(size), "cut"));
+    ASSERT_FALSE(bool(executable));
+    EXPECT_TRUE(StringRef(llvm::toString(executable.takeError()))
+                    .starts_with("truncated ELF file: "));
+  }
+}
+
+//===----------------------------------------------------------------------===//
+// Report formats
+//===----------------------------------------------------------------------===//
+
+TEST_F(MachineTest, TracesShowTheExecutedWordAndWhatWasWritten) {
+  Program program(0x100);
+  add<SW>(program, {reg(a1), reg(zero), imm(12, 0x108)});
+  add<SB>(program, {reg(a1), reg(sp), imm(12, -1)});
+  add<EBREAKOp>(program, {});
+  Machine machine(program);
+  machine.setRegister(a1, 0x00500513); // addi a0, zero, 5
+  machine.setRegister(sp, 0x1000);
+  std::string listing, spike;
+  llvm::raw_string_ostream listingStream(listing), spikeStream(spike);
+  TraceWriter listingWriter(listingStream, machine, &context,
+                            TraceFormat::Listing);
+  TraceWriter spikeWriter(spikeStream, machine, &context, TraceFormat::Spike);
+  machine.run(10, [&](const StepEvent &event) {
+    listingWriter.writeStep(event);
+    spikeWriter.writeStep(event);
+  });
+  EXPECT_EQ(listing, "00000100 10b02423  sw a1, 264(zero)                 "
+                     "mem[00000108] = 00500513\n"
+                     "00000104 feb10fa3  sb a1, -1(sp)                    "
+                     "mem[00000fff] = 13\n"
+                     "00000108 00500513  addi a0, zero, 5                 "
+                     "x10/a0 = 00000005\n");
+  EXPECT_EQ(spike,
+            "core   0: 3 0x00000100 (0x10b02423) mem 0x00000108 0x00500513\n"
+            "core   0: 3 0x00000104 (0xfeb10fa3) mem 0x00000fff 0x13\n"
+            "core   0: 3 0x00000108 (0x00500513) x10 0x00000005\n");
+}
+
+TEST_F(MachineTest, SignaturesAreWordsWithAPartialLastOne) {
+  Memory memory;
+  memory.writeBytes(0x200, {0x2A, 0, 0, 0, 0xEF, 0xBE, 0xAD, 0xDE, 0x11, 0x22});
+  std::string text;
+  llvm::raw_string_ostream os(text);
+  writeSignature(os, memory, 0x200, 0x20A);
+  EXPECT_EQ(text, "0000002a\ndeadbeef\n00002211\n");
+  text.clear();
+  writeSignature(os, memory, 0x200, 0x200);
+  EXPECT_EQ(text, "");
+  writeSignature(os, memory, 0xFFFFFFF8, 0xFFFFFFFF);
+  EXPECT_EQ(text, "00000000\n00000000\n");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/ErrorHandling.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace mlir;
@@ -155,7 +156,8 @@ struct Semantics {
   static Next store(Machine &m, const ExecutableInstruction *i) {
     constexpr unsigned width = 1u << Funct3;
     uint32_t address = m.registers[i->rs1] + i->immediate;
-    m.memory.write(address, width, m.registers[i->rs2]);
+    if (LLVM_UNLIKELY(!m.memory.write(address, width, m.registers[i->rs2])))
+      return fault(m, StopReason::MemoryLimit, m.getAddress(i));
     // The stores that overlap [begin, end) start in [begin - width + 1, end).
     uint32_t programBegin = m.program.getBaseAddress();
     uint32_t programBytes = 4 * static_cast<uint32_t>(m.program.size());
@@ -218,12 +220,18 @@ struct Semantics {
     return i + 1;
   }
 
-  /// funct12 0 is ecall, 1 ebreak.
+  /// funct12 0 is ecall, 1 ebreak. `write` is the one call the run goes on
+  /// after.
   template <unsigned Funct12>
   static Next system(Machine &m, const ExecutableInstruction *i) {
     if constexpr (Funct12 == 1)
       return stop(m, StopReason::Breakpoint, m.getAddress(i));
-    if (m.registers[kCallNumberRegister] != kExitCall)
+    uint32_t call = m.registers[kCallNumberRegister];
+    if (call == kWriteCall) {
+      m.writeCall();
+      return i + 1;
+    }
+    if (call != kExitCall && call != kExitGroupCall)
       return stop(m, StopReason::UnsupportedCall, m.getAddress(i));
     return stop(m, StopReason::Exit, m.getAddress(i));
   }
@@ -323,6 +331,8 @@ StringRef vorlu::mavotest::exec::stringifyStopReason(StopReason reason) {
     return "illegal instruction";
   case StopReason::StepLimit:
     return "step limit";
+  case StopReason::MemoryLimit:
+    return "memory limit";
   }
   return "unknown";
 }
@@ -343,26 +353,76 @@ void Machine::setRegister(unsigned index, uint32_t value) {
     registers[index] = value;
 }
 
-void Machine::writeMemory(uint32_t address, ArrayRef<uint8_t> bytes) {
-  memory.writeBytes(address, bytes);
-  reloadInstructions(address, static_cast<uint32_t>(bytes.size()));
+bool Machine::writeMemory(uint32_t address, ArrayRef<uint8_t> bytes) {
+  bool written = memory.writeBytes(address, bytes);
+  // Bytes past 4 GiB wrap around; no range is longer than the memory.
+  uint32_t size = bytes.size() > UINT32_MAX
+                      ? UINT32_MAX
+                      : static_cast<uint32_t>(bytes.size());
+  reloadInstructions(address, size);
+  return written;
+}
+
+void Machine::setMemoryLimit(uint64_t bytes) {
+  memory.setPageLimit(static_cast<size_t>(
+      std::min<uint64_t>(bytes / Memory::kPageSize, SIZE_MAX)));
+}
+
+void Machine::setOutputStream(unsigned fileDescriptor, raw_ostream *stream) {
+  if (fileDescriptor == 1 || fileDescriptor == 2)
+    outputStreams[fileDescriptor] = stream;
+}
+
+void Machine::writeCall() {
+  constexpr uint32_t kBadFileDescriptor = static_cast<uint32_t>(-9); // EBADF
+  uint32_t fileDescriptor = registers[10], buffer = registers[11],
+           size = registers[12];
+  raw_ostream *stream = fileDescriptor < outputStreams.size()
+                            ? outputStreams[fileDescriptor]
+                            : nullptr;
+  if (!stream) {
+    registers[10] = kBadFileDescriptor;
+    return;
+  }
+  std::array<uint8_t, Memory::kPageSize> chunk;
+  for (uint32_t done = 0; done < size;) {
+    uint32_t length = std::min<uint32_t>(chunk.size(), size - done);
+    memory.readBytes(buffer + done, MutableArrayRef(chunk.data(), length));
+    stream->write(reinterpret_cast<const char *>(chunk.data()), length);
+    done += length;
+  }
+  registers[10] = size;
 }
 
 void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   if (size == 0 || program.empty())
     return;
-  uint32_t begin = program.getBaseAddress();
-  uint64_t end = uint64_t(begin) + 4 * uint64_t(program.size());
-  // The words that [address, address + size) touches, without wrapping.
-  for (uint64_t byte = address; byte < uint64_t(address) + size; ++byte) {
-    uint32_t wrapped = static_cast<uint32_t>(byte);
-    if (wrapped < begin || wrapped >= end)
-      continue;
-    size_t index = (wrapped - begin) / 4;
+  // All in 32-bit arithmetic, where the range and the program wrap around
+  // at 4 GiB as the addresses do.
+  uint32_t programBytes = 4 * static_cast<uint32_t>(program.size());
+  auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
     code[index] = program.getInstructions()[index];
-    // Skip to the next word.
-    byte = uint64_t(program.getAddress(index)) + 3;
+  };
+  if (size <= programBytes) {
+    // Byte by byte through the range, a word at a time inside the program.
+    for (uint32_t done = 0; done < size;) {
+      uint32_t offset = address + done - baseAddress;
+      if (offset >= programBytes) {
+        ++done;
+        continue;
+      }
+      reload(offset / 4);
+      done += std::min(4 - offset % 4, size - done);
+    }
+    return;
+  }
+  // Word by word through the program: a word [w, w + 4) overlaps the range
+  // when it starts inside it or the range starts inside the word.
+  for (size_t index = 0; index < program.size(); ++index) {
+    uint32_t word = program.getAddress(index);
+    if (word - address < size || address - word < 4)
+      reload(index);
   }
 }
 
@@ -379,6 +439,8 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
       kHandlers[kind].function(*this, current);                                \
       goto finished;                                                           \
     } else {                                                                   \
+      if constexpr (Observed)                                                  \
+        noteAccess(current);                                                   \
       const ExecutableInstruction *next =                                      \
           kHandlers[kind].function(*this, current);                            \
       ++steps;                                                                 \
@@ -418,6 +480,24 @@ Machine::runLoop(uint64_t maxSteps,
       MAVOTEST_EXEC_LABELS(8),  MAVOTEST_EXEC_LABELS(9),
       MAVOTEST_EXEC_LABELS(10), MAVOTEST_EXEC_LABELS(11)};
 
+  // The memory a load or store is about to access, taken before it runs,
+  // since a load may overwrite its base register.
+  uint32_t accessAddress = 0, storedValue = 0;
+  unsigned accessWidth = 0;
+  bool accessIsStore = false;
+  [[maybe_unused]] auto noteAccess = [&](const ExecutableInstruction *current) {
+    unsigned family = current->kind / kVariantsPerFamily;
+    unsigned funct3 = (current->kind % kVariantsPerFamily) >> 1;
+    accessWidth = 0;
+    if (family == unsigned(Family::Load))
+      accessWidth = 1u << (funct3 & 3);
+    else if (family == unsigned(Family::Store))
+      accessWidth = 1u << funct3;
+    accessIsStore = family == unsigned(Family::Store);
+    accessAddress = registers[current->rs1] + current->immediate;
+    storedValue = registers[current->rs2];
+  };
+
   // Reports a step that completed.
   [[maybe_unused]] auto observe = [&](const ExecutableInstruction *current,
                                       const ExecutableInstruction *next) {
@@ -432,6 +512,19 @@ Machine::runLoop(uint64_t maxSteps,
     if (current->rd < kNumRegisters) {
       event.writtenRegister = current->rd;
       event.value = registers[current->rd];
+    } else if (current->kind == makeKind(Family::System) && !stopped) {
+      // The write call, which returns its result in a0.
+      event.writtenRegister = kExitStatusRegister;
+      event.value = registers[kExitStatusRegister];
+    }
+    if (accessWidth) {
+      event.memoryAddress = accessAddress;
+      event.memoryWidth = accessWidth;
+      event.memoryWritten = accessIsStore;
+      if (accessIsStore)
+        event.memoryValue = accessWidth == 4
+                                ? storedValue
+                                : storedValue & ((1u << (8 * accessWidth)) - 1);
     }
     observer(event);
   };

@@ -2,6 +2,7 @@
 
 #include "mavotest/Exec/Machine.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vorlu::mavotest::exec;
@@ -31,6 +32,8 @@ uint8_t *Memory::getOrCreatePage(uint32_t address) {
   std::unique_ptr<Page> &page =
       (*table)[(address >> kPageBits) & ((1u << kTableBits) - 1)];
   if (!page) {
+    if (pageCount >= pageLimit)
+      return nullptr;
     page = std::make_unique<Page>();
     page->fill(0);
     ++pageCount;
@@ -43,8 +46,12 @@ uint8_t Memory::readByte(uint32_t address) const {
   return page ? page[address & (kPageSize - 1)] : 0;
 }
 
-void Memory::writeByte(uint32_t address, uint8_t value) {
-  getOrCreatePage(address)[address & (kPageSize - 1)] = value;
+bool Memory::writeByte(uint32_t address, uint8_t value) {
+  uint8_t *page = getOrCreatePage(address);
+  if (!page)
+    return false;
+  page[address & (kPageSize - 1)] = value;
+  return true;
 }
 
 uint32_t Memory::read(uint32_t address, unsigned width) const {
@@ -65,19 +72,49 @@ uint32_t Memory::read(uint32_t address, unsigned width) const {
   return value;
 }
 
-void Memory::write(uint32_t address, unsigned width, uint32_t value) {
+bool Memory::write(uint32_t address, unsigned width, uint32_t value) {
   uint32_t offset = address & (kPageSize - 1);
   if (offset + width <= kPageSize) {
     uint8_t *page = getOrCreatePage(address);
+    if (!page)
+      return false;
     for (unsigned i = 0; i < width; ++i)
       page[offset + i] = static_cast<uint8_t>(value >> (8 * i));
-    return;
+    return true;
   }
   for (unsigned i = 0; i < width; ++i)
-    writeByte(address + i, static_cast<uint8_t>(value >> (8 * i)));
+    if (!writeByte(address + i, static_cast<uint8_t>(value >> (8 * i))))
+      return false;
+  return true;
 }
 
-void Memory::writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i)
-    writeByte(address + static_cast<uint32_t>(i), bytes[i]);
+bool Memory::writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes) {
+  // Page by page; the address wraps around at 4 GiB.
+  size_t done = 0;
+  while (done < bytes.size()) {
+    uint32_t at = address + static_cast<uint32_t>(done);
+    uint32_t offset = at & (kPageSize - 1);
+    size_t chunk = std::min<size_t>(kPageSize - offset, bytes.size() - done);
+    uint8_t *page = getOrCreatePage(at);
+    if (!page)
+      return false;
+    std::memcpy(page + offset, bytes.data() + done, chunk);
+    done += chunk;
+  }
+  return true;
+}
+
+void Memory::readBytes(uint32_t address,
+                       llvm::MutableArrayRef<uint8_t> out) const {
+  size_t done = 0;
+  while (done < out.size()) {
+    uint32_t at = address + static_cast<uint32_t>(done);
+    uint32_t offset = at & (kPageSize - 1);
+    size_t chunk = std::min<size_t>(kPageSize - offset, out.size() - done);
+    if (const uint8_t *page = findPage(at))
+      std::memcpy(out.data() + done, page + offset, chunk);
+    else
+      std::memset(out.data() + done, 0, chunk);
+    done += chunk;
+  }
 }

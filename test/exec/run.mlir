@@ -1,8 +1,13 @@
-// RUN: mavotest-run %s --set a0=5 --text-address=0x1000 | FileCheck %s --check-prefix=EXIT
-// RUN: mavotest-run %s --set=x10=0x5 --text-address=4096 --trace | FileCheck %s --check-prefix=TRACE
-// RUN: mavotest-run %s --set a0=5 --max-steps 3 | FileCheck %s --check-prefix=LIMIT
-// RUN: mavotest-run %s | FileCheck %s --check-prefix=DEFAULT
-// RUN: mavotest-run %s --set a0=2 --set a0=1 --set ra=-1 -o %t && FileCheck %s --check-prefix=FILE < %t
+// RUN: %python %S/exit_status.py mavotest-run %s --set a0=5 --text-address=0x1000 2>&1 | FileCheck %s --check-prefix=EXIT
+// RUN: %python %S/exit_status.py mavotest-run %s --set=x10=0x5 --text-address=4096 --trace 2>&1 | FileCheck %s --check-prefix=TRACE
+// RUN: %python %S/exit_status.py mavotest-run %s --set a0=5 --max-steps 3 2>&1 | FileCheck %s --check-prefix=LIMIT
+// RUN: %python %S/exit_status.py mavotest-run %s 2>&1 | FileCheck %s --check-prefix=DEFAULT
+// RUN: %python %S/exit_status.py mavotest-run %s --set a0=2 --set a0=1 --set ra=-1 --report=%t | FileCheck %s --check-prefix=QUIET --allow-empty
+// RUN: FileCheck %s --check-prefix=FILE < %t
+// RUN: mavotest-run %s --set a0=1 --set sp=3 -o %t.o || true
+// RUN: %python %S/exit_status.py mavotest-run %s --set a0=010 2>&1 | FileCheck %s --check-prefix=DECIMAL
+// RUN: %python %S/exit_status.py mavotest-run %s --set a0=0x0A 2>&1 | FileCheck %s --check-prefix=DECIMAL
+// RUN: FileCheck %s --check-prefix=SP < %t.o
 
 // a1 = a0 + (a0 - 1) + ... + 1, doubled by a call; the exit status is a1.
 %zero = mavo.constant #mavotest.zero
@@ -39,11 +44,12 @@ mavotest.jalr %zero, %ra, %c0
 // EXIT-NEXT: pc: 0000101c
 // EXIT-NEXT: x0/zero 00000000
 // EXIT-NEXT: x1/ra 00001014
-// EXIT-NEXT: x2/sp 00000000
+// EXIT-NEXT: x2/sp 40800000
 // EXIT:      x10/a0 0000001e
 // EXIT-NEXT: x11/a1 0000001e
 // EXIT:      x17/a7 0000005d
 // EXIT:      x31/t6 00000000
+// EXIT-NEXT: exit status: 30
 // EXIT-NOT:  {{.}}
 
 // Per step: pc, word, standard assembly (labels by name) and the register
@@ -63,17 +69,31 @@ mavotest.jalr %zero, %ra, %c0
 // TRACE-NEXT: 00001018 00058533  add a0, a1, zero                 x10/a0 = 0000001e
 // TRACE-NEXT: 0000101c 00000073  ecall{{$}}
 // TRACE-NEXT: stop: exit (status 30)
+// TRACE:      exit status: 30
 
 // LIMIT:      stop: step limit
 // LIMIT-NEXT: steps: 3
 // LIMIT-NEXT: pc: 0000000c
 // LIMIT:      x10/a0 00000004
 // LIMIT-NEXT: x11/a1 00000005
+// LIMIT:      exit status: 124
 
 // a0 = 0 counts down through 2^32 values: the default limit ends the run.
 // DEFAULT:      stop: step limit
 // DEFAULT-NEXT: steps: 1000000
+// DEFAULT:      exit status: 124
 
-// The last --set of a register wins; -1 is 0xffffffff.
+// The last --set of a register wins; -1 is 0xffffffff. With --report the
+// report goes to the file and nothing to the terminal but the status.
+// QUIET:      exit status: 2
+// QUIET-NOT:  {{.}}
 // FILE:      stop: exit (status 2)
 // FILE:      x1/ra 00000014
+
+// sp starts at the top of the stack area unless set.
+// SP: x2/sp 00000003
+
+// A leading zero is no octal: 010 is ten, as 0x0A is; the sum of 1 to 10,
+// doubled.
+// DECIMAL: stop: exit (status 110)
+// DECIMAL: exit status: 110

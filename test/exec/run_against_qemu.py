@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Runs random programs on the model and under qemu-riscv32, step by step.
+"""Runs programs on the model and under qemu-riscv32, step by step.
 
 For each seed: gen_run_program.py writes a program as mavotest MLIR;
 mavotest-translate writes it as an ELF object, the GNU linker links it at the
@@ -11,12 +11,22 @@ instruction. mavotest-run runs the same MLIR from qemu's initial registers
   - the registers after every step, built from the initial ones and the
     register each step wrote, are the ones qemu logged before the next,
   - both ran the same number of instructions and ended with the exit call,
-    with the same exit status (qemu's is a0's low byte),
+    mavotest-run exiting with qemu's exit status (a0's low byte) and
+    writing the same bytes to standard output (none: the report goes to
+    standard error),
   - the final registers mavotest-run prints are qemu's last state.
 
-Every fifth program runs a second time from the words of the linked
-executable's .text (mavotest-run --words: through the decoder, without the
-layout) and must agree with qemu the same way.
+Every program runs a second time from the linked ELF executable itself
+(loaded by its segments, from its entry) and every fifth a third time from
+the words of its .text (mavotest-run --words: through the decoder, without
+the layout); each must agree with qemu the same way.
+
+With --assembly, the given GNU assembly programs (with .data and .bss,
+writing to standard output and error, ending in any way) are assembled and
+linked by binutils instead and run from the ELF executable: standard output
+and standard error must be qemu's byte for byte and the exit status qemu's
+(a signal's as 128 + its number); those that end by the exit call are also
+compared step by step.
 
 Prints the number of programs and steps that agree; exits 1 on the first
 program that does not, after naming the seed and the first difference.
@@ -77,6 +87,25 @@ def parse_trace(text):
     return steps, final, status
 
 
+def run_qemu(stem, args):
+    """qemu's run of the executable `stem` with its state log, and the
+    states; the run's output as bytes."""
+    qemu = subprocess.run([args.qemu, "-singlestep", "-d", "cpu,nochain",
+                           "-D", stem + ".log", stem],
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    return qemu, qemu_log.read_states(stem + ".log")
+
+
+def initial_settings(states):
+    """--trace and the --set options that start mavotest-run from qemu's
+    first state."""
+    settings = ["--trace"]
+    for number, value in enumerate(states[0][1]):
+        if value:
+            settings.append("--set=x%d=0x%x" % (number, value))
+    return settings
+
+
 def compare(seed, work, args):
     stem = os.path.join(work, "prog%d" % seed)
     check(run([sys.executable, os.path.join(HERE, "gen_run_program.py"),
@@ -85,19 +114,16 @@ def compare(seed, work, args):
                "-o", stem + ".o"]), "mavotest-translate")
     check(run([args.ld, "-m", "elf32lriscv", "-Ttext=0x%x" % TEXT_ADDRESS,
                stem + ".o", "-o", stem]), "ld")
-    qemu = run([args.qemu, "-singlestep", "-d", "cpu,nochain",
-                "-D", stem + ".log", stem])
-    states = qemu_log.read_states(stem + ".log")
+    qemu, states = run_qemu(stem, args)
     if not states or states[0][0] != TEXT_ADDRESS:
         raise Mismatch("qemu did not start at the text address")
 
-    initial = states[0][1]
-    settings = ["--text-address=0x%x" % TEXT_ADDRESS, "--trace"]
-    for number, value in enumerate(initial):
-        if value:
-            settings.append("--set=x%d=0x%x" % (number, value))
+    settings = ["--text-address=0x%x" % TEXT_ADDRESS] + \
+        initial_settings(states)
     steps = check_trace(run([args.run, stem + ".mlir"] + settings), states,
                         qemu.returncode)
+    # The linked executable itself, by its segments and entry.
+    check_trace(run([args.run, stem] + settings), states, qemu.returncode)
     # Every fifth program also runs from the linked words, through the
     # decoder instead of the layout.
     if seed % 5 == 0:
@@ -113,11 +139,17 @@ def compare(seed, work, args):
     return steps
 
 
-def check_trace(ours, states, qemu_status):
+def check_trace(ours, states, qemu_status, qemu_stdout=""):
     """The number of steps of a mavotest-run trace that agrees with qemu's
     states; raises Mismatch otherwise."""
-    check(ours, "mavotest-run")
-    steps, final, status = parse_trace(ours.stdout)
+    if ours.returncode != qemu_status:
+        raise Mismatch("mavotest-run exited with %d, qemu with %d: %s"
+                       % (ours.returncode, qemu_status,
+                          ours.stderr.strip()[-300:]))
+    if ours.stdout != qemu_stdout:
+        raise Mismatch("standard output %r, qemu's %r"
+                       % (ours.stdout[:100], qemu_stdout[:100]))
+    steps, final, status = parse_trace(ours.stderr)
     if len(steps) != len(states):
         raise Mismatch("%d steps, qemu ran %d" % (len(steps), len(states)))
     registers = list(states[0][1])
@@ -144,6 +176,41 @@ def check_trace(ours, states, qemu_status):
     return len(steps)
 
 
+def compare_assembly(source, work, args):
+    """Runs a GNU assembly program from its ELF executable under qemu and
+    mavotest-run; the steps compared."""
+    stem = os.path.join(work, os.path.splitext(os.path.basename(source))[0])
+    check(run([args.as_, "-march=rv32i", "-mabi=ilp32", source,
+               "-o", stem + ".o"]), "as")
+    # Without relaxation, which would address data through gp, which no
+    # start-up code sets here.
+    check(run([args.ld, "-m", "elf32lriscv", "--no-relax", stem + ".o",
+               "-o", stem]), "ld")
+    qemu, states = run_qemu(stem, args)
+    status = qemu.returncode if qemu.returncode >= 0 \
+        else 128 - qemu.returncode
+    ours = subprocess.run([args.run, stem], stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    if ours.returncode != status:
+        raise Mismatch("%s: mavotest-run exited with %d, qemu with %d"
+                       % (source, ours.returncode, status))
+    if ours.stdout != qemu.stdout:
+        raise Mismatch("%s: standard output %r, qemu's %r"
+                       % (source, ours.stdout, qemu.stdout))
+    # The report follows what the program writes to standard error.
+    if not ours.stderr.startswith(qemu.stderr) or \
+            not ours.stderr[len(qemu.stderr):].startswith(b"stop: "):
+        raise Mismatch("%s: standard error %r, qemu's %r"
+                       % (source, ours.stderr, qemu.stderr))
+    if b"stop: exit" not in ours.stderr:
+        return 0
+    traced = subprocess.run([args.run, stem] + initial_settings(states),
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                            text=True, errors="replace")
+    return check_trace(traced, states, status,
+                       qemu.stdout.decode(errors="replace"))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--programs", type=int, default=200)
@@ -157,8 +224,23 @@ def main():
     parser.add_argument("--ld", default="riscv64-unknown-elf-ld")
     parser.add_argument("--qemu", default="qemu-riscv32")
     parser.add_argument("--objcopy", default="riscv64-unknown-elf-objcopy")
+    parser.add_argument("--as", dest="as_", default="riscv64-unknown-elf-as")
+    parser.add_argument("--assembly", nargs="+",
+                        help="GNU assembly programs to run instead")
     args = parser.parse_args()
     os.makedirs(args.work, exist_ok=True)
+
+    if args.assembly:
+        total = 0
+        for source in args.assembly:
+            try:
+                total += compare_assembly(source, args.work, args)
+            except (Mismatch, ValueError) as error:
+                print(error)
+                return 1
+        print("%d programs, %d steps agree with qemu-riscv32"
+              % (len(args.assembly), total))
+        return 0
 
     seeds = range(args.first_seed, args.first_seed + args.programs)
     total = 0

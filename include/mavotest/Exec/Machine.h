@@ -24,8 +24,10 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/raw_ostream.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -40,12 +42,20 @@ namespace vorlu::mavotest::exec {
 /// The number of integer registers; x0 is hard-wired to zero.
 inline constexpr unsigned kNumRegisters = 32;
 
-/// The register that `ecall` reads the call number from (a7), the call
-/// number that ends the program (exit), and the register holding its status
-/// (a0).
+/// The register that `ecall` reads the call number from (a7), and the calls
+/// of RISC-V Linux the model serves: `write` (a0 = file descriptor, a1 =
+/// buffer, a2 = size; a0 becomes the size written, or -EBADF for a
+/// descriptor other than 1 and 2), `exit` and `exit_group` (status in a0).
 inline constexpr unsigned kCallNumberRegister = 17;
+inline constexpr uint32_t kWriteCall = 64;
 inline constexpr uint32_t kExitCall = 93;
+inline constexpr uint32_t kExitGroupCall = 94;
 inline constexpr unsigned kExitStatusRegister = 10;
+/// The stack pointer (sp), which a loaded program finds at the top of its
+/// stack area: 8 MiB below 0x40800000, where qemu-riscv32 puts its stack too.
+inline constexpr unsigned kStackPointerRegister = 2;
+inline constexpr uint32_t kStackTop = 0x40800000;
+inline constexpr uint32_t kStackSize = 8u << 20;
 
 //===----------------------------------------------------------------------===//
 // Program
@@ -156,23 +166,34 @@ public:
   Memory(Memory &&) noexcept;
   Memory &operator=(Memory &&) noexcept;
 
+  /// The size of a page, the unit in which memory comes into being.
+  static constexpr uint32_t kPageSize = 1u << 12;
+
   uint8_t readByte(uint32_t address) const;
-  void writeByte(uint32_t address, uint8_t value);
+  /// Writes fail (return false) when they need a page beyond the limit;
+  /// a failing write of several bytes may have written those before the
+  /// missing page.
+  bool writeByte(uint32_t address, uint8_t value);
 
   /// `width` (1, 2 or 4) bytes from `address` on, little-endian, zero-extended;
   /// the address need not be aligned and wraps around at 4 GiB.
   uint32_t read(uint32_t address, unsigned width) const;
-  void write(uint32_t address, unsigned width, uint32_t value);
+  bool write(uint32_t address, unsigned width, uint32_t value);
 
-  void writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+  bool writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+  /// Copies `size` bytes from `address` on (wrapping at 4 GiB) into `out`.
+  void readBytes(uint32_t address, llvm::MutableArrayRef<uint8_t> out) const;
 
   /// The number of pages written so far.
   size_t getPageCount() const { return pageCount; }
+  /// The most pages that may come into being; unlimited by default.
+  void setPageLimit(size_t pages) { pageLimit = pages; }
+  size_t getPageLimit() const { return pageLimit; }
 
 private:
   static constexpr unsigned kPageBits = 12;
   static constexpr unsigned kTableBits = 10;
-  static constexpr uint32_t kPageSize = 1u << kPageBits;
+  static_assert(kPageSize == 1u << kPageBits);
   using Page = std::array<uint8_t, kPageSize>;
   using Table = std::array<std::unique_ptr<Page>, 1u << kTableBits>;
 
@@ -182,6 +203,7 @@ private:
   /// Two levels: the top 10 address bits pick a table, the next 10 a page.
   std::unique_ptr<std::array<std::unique_ptr<Table>, 1u << kTableBits>> tables;
   size_t pageCount = 0;
+  size_t pageLimit = SIZE_MAX;
 };
 
 //===----------------------------------------------------------------------===//
@@ -190,7 +212,8 @@ private:
 
 /// Why a run ended.
 enum class StopReason {
-  /// `ecall` with a7 = 93: the program exited with the status in a0.
+  /// `ecall` with a7 = 93 (exit) or 94 (exit_group): the program exited
+  /// with the status in a0.
   Exit,
   /// `ebreak`.
   Breakpoint,
@@ -204,6 +227,8 @@ enum class StopReason {
   IllegalInstruction,
   /// The step limit was reached.
   StepLimit,
+  /// A store needed memory beyond the memory limit.
+  MemoryLimit,
 };
 
 /// A short lower-case description ("exit", "breakpoint", ...).
@@ -237,6 +262,12 @@ struct StepEvent {
   /// Where execution continues (which may be outside the program), or
   /// nothing when the run ends at this instruction (ecall, ebreak).
   std::optional<uint32_t> nextPc;
+  /// The memory a load read or a store wrote: its address and width (0 for
+  /// an instruction that touches no memory), and for a store the value.
+  uint32_t memoryAddress = 0;
+  unsigned memoryWidth = 0;
+  bool memoryWritten = false;
+  uint32_t memoryValue = 0;
 };
 
 /// A hart running one program. The program is copied, so that stores into it
@@ -256,8 +287,17 @@ public:
   /// The memory, which holds the program's words at their addresses.
   const Memory &getMemory() const { return memory; }
   /// Writes bytes into memory; bytes inside the program change the
-  /// instructions there.
-  void writeMemory(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+  /// instructions there. Fails when the bytes need memory beyond the limit.
+  bool writeMemory(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
+  /// Limits the memory that stores may bring into being, in bytes (whole
+  /// pages of `Memory::kPageSize`); a store beyond it ends the run
+  /// (`StopReason::MemoryLimit`). Unlimited by default.
+  void setMemoryLimit(uint64_t bytes);
+
+  /// Where the `write` call sends what the program writes to file
+  /// descriptor 1 (standard output) and 2 (standard error); a descriptor
+  /// without a stream is closed, and writing to it fails with -EBADF.
+  void setOutputStream(unsigned fileDescriptor, llvm::raw_ostream *stream);
 
   /// Runs from the current pc for at most `maxSteps` instructions. An
   /// observer, when given, is called after every step that completes.
@@ -274,8 +314,10 @@ private:
   RunResult runLoop(uint64_t maxSteps,
                     llvm::function_ref<void(const StepEvent &)> observer);
   /// Rebuilds the instructions at the words that overlap the bytes
-  /// [address, address + size).
+  /// [address, address + size), the range wrapping around at 4 GiB.
   void reloadInstructions(uint32_t address, uint32_t size);
+  /// Carries out the `write` call on the registers' arguments.
+  void writeCall();
   uint32_t getAddress(const ExecutableInstruction *instruction) const {
     return baseAddress + 4 * static_cast<uint32_t>(instruction - codeBegin);
   }
@@ -286,6 +328,8 @@ private:
   std::array<uint32_t, kNumRegisters + 1> registers{};
   uint32_t pc;
   Memory memory;
+  /// The streams of file descriptors 1 and 2 (index 0 unused).
+  std::array<llvm::raw_ostream *, 3> outputStreams{};
   Program program;
   /// The program's instructions and, past them, the halt entry.
   std::vector<ExecutableInstruction> code;
