@@ -55,6 +55,17 @@ for file in bin/mavotest-opt bin/mavotest-translate bin/mavotest-run \
     share/doc/mavotest/MAVOTestDialect.md share/doc/mavotest/MAVODialect.md; do
   [ -s "$prefix/$file" ] || { echo "downstream: $file is not installed"; exit 1; }
 done
+# Static tools (the default) load neither of MLIR's and LLVM's shared
+# libraries, directly or through another library.
+if grep -q '^MAVOTEST_STATIC_TOOLS:BOOL=ON$' "$build/CMakeCache.txt"; then
+  for tool in mavotest-opt mavotest-translate mavotest-run; do
+    ldd "$prefix/bin/$tool" > "$work/ldd.txt"
+    grep -q 'libc\.so' "$work/ldd.txt"
+    if grep -E 'lib(MLIR|LLVM)[.-]' "$work/ldd.txt"; then
+      echo "downstream: bin/$tool loads a shared MLIR or LLVM library"; exit 1
+    fi
+  done
+fi
 quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
 quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
 # The sanitized plugin needs the sanitizer runtime, which the stock tool lacks.
