@@ -1,8 +1,9 @@
 # How our libraries and tools link MLIR and LLVM.
 #
-# The libraries are shared and link Debian's libMLIR.so (and libLLVM.so),
-# as the plugin and the C API must: they are loaded beside the stock mlir-opt
-# and downstream projects that use the same copy of MLIR. The tools need not
+# The libraries are shared (static in the fuzz build) and link Debian's
+# libMLIR.so (and libLLVM.so), as the plugin and the C API must: they are
+# loaded beside the stock mlir-opt and downstream projects that use the same
+# copy of MLIR. The tools need not
 # share anything with another program, so by default they link Debian's
 # static archives instead, only the members they use and, of those, only the
 # sections they reach (--gc-sections): they start without loading or
