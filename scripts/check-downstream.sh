@@ -68,6 +68,17 @@ done
 if grep -l '^\[TOC\]' "$prefix/share/doc/mavotest/"*.md; then
   echo "downstream: the installed pages above hold a raw [TOC]"; exit 1
 fi
+# Static tools (the default) load neither of MLIR's and LLVM's shared
+# libraries, directly or through another library.
+if grep -q '^MAVOTEST_STATIC_TOOLS:BOOL=ON$' "$build/CMakeCache.txt"; then
+  for tool in mavotest-opt mavotest-translate mavotest-run mavotest-lsp-server; do
+    ldd "$prefix/bin/$tool" > "$work/ldd.txt"
+    grep -q 'libc\.so' "$work/ldd.txt"
+    if grep -E 'lib(MLIR|LLVM)[.-]' "$work/ldd.txt"; then
+      echo "downstream: bin/$tool loads a shared MLIR or LLVM library"; exit 1
+    fi
+  done
+fi
 quiet "$prefix/bin/mavotest-opt" "$source_dir/examples/registers.mlir"
 quiet "$prefix/bin/mavotest-translate" --emit-binary "$source_dir/examples/sample-encodable.mlir"
 # The sanitized plugin needs the sanitizer runtime, which the stock tool lacks.

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks (GNU as
 # for RISC-V and /usr/bin/time for bench/compare, qemu-riscv32 to run linked
-# programs, pkg-config for the downstream test) need; does nothing
+# programs, pkg-config for the downstream test, zstd's CMake package, which
+# LLVM's static support library names, for the static tools) need; does nothing
 # (and says nothing) when they are all present.
 set -euo pipefail
 
 packages=(llvm-22-dev libmlir-22-dev mlir-22-tools llvm-22-tools cmake ninja-build
           g++ libgtest-dev libbenchmark-dev python3
-          binutils-riscv64-unknown-elf time qemu-user pkgconf)
+          binutils-riscv64-unknown-elf time qemu-user pkgconf
+          libzstd-dev)
 packages+=("$@")
 
 missing=()

@@ -33,6 +33,10 @@ if getattr(config, "mavotest_sanitize", False):
     # stock mlir-opt does not carry: it is preloaded for that tool alone.
     stock_mlir_opt = "env LD_PRELOAD=%s %s" % (config.mavotest_asan_runtime, stock_mlir_opt)
 config.substitutions.append(("%stock_mlir_opt", stock_mlir_opt))
+# The tools link MLIR and LLVM statically (MAVOTEST_STATIC_TOOLS, the
+# default): tests can say `REQUIRES: static-tools`.
+if getattr(config, "mavotest_static_tools", False):
+    config.available_features.add("static-tools")
 config.substitutions.append(("%python", config.python_executable))
 
 llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
