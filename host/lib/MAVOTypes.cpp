@@ -2,6 +2,7 @@
 
 #include "mavo/MAVOTypes.h"
 #include "mavo/MAVODialect.h"
+#include "mavo/SymbolParsing.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinTypes.h"
@@ -17,6 +18,24 @@ using namespace vorlu::mavo;
 
 #define GET_ATTRDEF_CLASSES
 #include "mavo/MAVOAttrs.cpp.inc"
+
+Attribute MAVODialect::parseAttribute(DialectAsmParser &parser, Type type) const {
+  return parseDialectAttribute(parser, type, *this,
+                                    generatedAttributeParser);
+}
+
+void MAVODialect::printAttribute(Attribute attr,
+                              DialectAsmPrinter &printer) const {
+  (void)generatedAttributePrinter(attr, printer);
+}
+
+Type MAVODialect::parseType(DialectAsmParser &parser) const {
+  return parseDialectType(parser, *this, generatedTypeParser);
+}
+
+void MAVODialect::printType(Type type, DialectAsmPrinter &printer) const {
+  (void)generatedTypePrinter(type, printer);
+}
 
 void MAVODialect::registerTypes() {
   addTypes<

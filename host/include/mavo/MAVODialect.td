@@ -21,10 +21,17 @@ def MAVO_Dialect : Dialect {
     (register classes and registers, register roles and emission of
     instructions, validation of register contents).
   }];
-  let useDefaultTypePrinterParser = 1;
-  let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;
   let extraClassDeclaration = [{
+    /// Dispatch on the mnemonic, through the parsers ODS generates, and
+    /// refuse what leaves text unread (mavo/SymbolParsing.h).
+    ::mlir::Attribute parseAttribute(::mlir::DialectAsmParser &parser,
+                                     ::mlir::Type type) const override;
+    void printAttribute(::mlir::Attribute attr,
+                        ::mlir::DialectAsmPrinter &printer) const override;
+    ::mlir::Type parseType(::mlir::DialectAsmParser &parser) const override;
+    void printType(::mlir::Type type,
+                   ::mlir::DialectAsmPrinter &printer) const override;
   private:
     void registerTypes();
     void registerAttributes();
