@@ -373,7 +373,9 @@ private:
   /// so that every instruction stays the one word written here), binary
   /// text, a listing, or an object.
   LogicalResult emitLaidOut(const ProgramLayout &layout) {
-    if (options.format == OutputFormat::Object && failed(checkSymbols(layout)))
+    bool writesSymbols = options.format == OutputFormat::Object ||
+                         options.format == OutputFormat::Assembly;
+    if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
     if (!unit)
       writeHeader(layout.getLabels());
@@ -401,17 +403,28 @@ private:
     return success();
   }
 
-  /// A symbol's name ends at its first NUL in the object's string table;
-  /// line breaks are refused as in every other output.
+  /// Objects and standard assembly hold labels as symbols. A label made in
+  /// C++ without the name rule's check (`LabelAttr::get`) is refused here: a
+  /// line break or NUL as in every other output (a symbol's name would end
+  /// at its first NUL in the object's string table), any other name the
+  /// rule refuses in the rule's own words, at the operation that uses it.
   LogicalResult checkSymbols(const ProgramLayout &layout) {
     bool namesFit = true;
+    auto check = [&](Operation *op, vorlu::mavo::LabelAttr label) {
+      StringRef name = label.getName();
+      if (holdsLineBreak(name)) {
+        namesFit = reportLineBreak(op, name);
+      } else if (!vorlu::mavo::LabelAttr::isValidName(name)) {
+        (void)vorlu::mavo::LabelAttr::verify(
+            [&] { return op->emitOpError(); }, name);
+        namesFit = false;
+      }
+    };
     for (const PlacedLabel &label : layout.getLabels())
-      if (holdsLineBreak(label.label.getName()))
-        namesFit = reportLineBreak(label.placement, label.label.getName());
+      check(label.placement, label.label);
     for (const LaidOutInstruction &instruction : layout.getInstructions())
-      if (instruction.label && holdsLineBreak(instruction.label.getName()))
-        namesFit = reportLineBreak(instruction.source,
-                                   instruction.label.getName());
+      if (instruction.label)
+        check(instruction.source, instruction.label);
     return success(namesFit);
   }
 
