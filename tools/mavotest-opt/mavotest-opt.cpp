@@ -2,6 +2,7 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavotest/MAVOTestDialect.h"
+#include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -26,6 +27,6 @@ int main(int argc, char **argv) {
   registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,
                   vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
 
-  return mlir::asMainReturnCode(mlir::MlirOptMain(
+  return mlir::asMainReturnCode(vorlu::mavotest::optMainWithInputLimits(
       argc, argv, "mavotest optimizer driver\n", registry));
 }
