@@ -41,6 +41,7 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -718,24 +719,59 @@ static LogicalResult prepareInput(const llvm::SourceMgr &sourceMgr,
   return success();
 }
 
+static LogicalResult
+translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                     MLIRContext *context, const EmissionOptions &options,
+                     raw_ostream &output);
+
+/// Runs `run`, which fails too when it reported an error on `context` and
+/// then went on: MLIR's parser can, when the text right after an attribute
+/// or type of a dialect that does not guard against it does not lex (its
+/// lexer reports the error, and the parse resumes past it). A program read
+/// with an error is never a success.
+static LogicalResult failOnAnyError(MLIRContext *context,
+                                    function_ref<LogicalResult()> run) {
+  std::atomic<bool> reportedError = false;
+  ScopedDiagnosticHandler handler(context, [&](Diagnostic &diagnostic) {
+    if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
+      reportedError = true;
+    // Passed on to the handlers registered before this one.
+    return failure();
+  });
+  LogicalResult result = run();
+  return success(succeeded(result) && !reportedError);
+}
+
 LogicalResult vorlu::mavotest::program::parseProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     bool trustBytecode, Block &program) {
   if (failed(prepareInput(*sourceMgr, context, trustBytecode)))
     return failure();
   // Parsing verifies; errors are MLIR's own diagnostics.
-  return parseSourceFile(sourceMgr, &program, ParserConfig(context));
+  return failOnAnyError(context, [&] {
+    return parseSourceFile(sourceMgr, &program, ParserConfig(context));
+  });
 }
 
 LogicalResult vorlu::mavotest::program::translateProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     const EmissionOptions &options, raw_ostream &output) {
+  return failOnAnyError(context, [&] {
+    return translateParsedInput(sourceMgr, context, options, output);
+  });
+}
+
+static LogicalResult
+translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                     MLIRContext *context, const EmissionOptions &options,
+                     raw_ostream &output) {
   if (failed(prepareInput(*sourceMgr, context, options.trustBytecode)))
     return failure();
 
-  if (detail::canTranslateByUnits(options))
+  if (program::detail::canTranslateByUnits(options))
     if (std::optional<LogicalResult> byUnits =
-            detail::translateByUnits(sourceMgr, context, options, output)) {
+            program::detail::translateByUnits(sourceMgr, context, options,
+                                              output)) {
       if (options.translatedByUnits)
         *options.translatedByUnits = true;
       return *byUnits;
@@ -745,8 +781,8 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
-  return detail::emitParsedProgram(*sourceMgr, context, program, options,
-                                   names, output);
+  return vorlu::mavotest::program::detail::emitParsedProgram(
+      *sourceMgr, context, program, options, names, output);
 }
 
 LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
