@@ -34,6 +34,8 @@ struct FuzzContext {
     context.printOpOnDiagnostic(false);
     context.printStackTraceOnDiagnostic(false);
     context.getDiagEngine().registerHandler([this](mlir::Diagnostic &diag) {
+      if (diag.getSeverity() == mlir::DiagnosticSeverity::Error)
+        ++errors;
       llvm::raw_string_ostream os(diagnostics);
       os << diag << "\n";
       for (const mlir::Diagnostic &note : diag.getNotes())
@@ -52,6 +54,8 @@ struct FuzzContext {
   mlir::MLIRContext context;
   /// Everything reported since the last clear, one diagnostic a line.
   std::string diagnostics;
+  /// The errors among all that was reported, ever.
+  unsigned errors = 0;
 };
 
 /// The context for the next input. Making a context with its dialects costs
@@ -59,12 +63,14 @@ struct FuzzContext {
 /// `inputsPerContext` inputs; replacing it now and then bounds what its
 /// uniquer accumulates. Run a reproducer alone to see whether a finding
 /// needs an earlier input.
-inline FuzzContext &getBatchedFuzzContext(unsigned inputsPerContext) {
-  static std::unique_ptr<FuzzContext> fuzz;
+/// `Context` is a target's own kind of context where it needs another.
+template <typename Context = FuzzContext>
+Context &getBatchedFuzzContext(unsigned inputsPerContext) {
+  static std::unique_ptr<Context> fuzz;
   static unsigned inputs = 0;
   if (!fuzz || ++inputs % inputsPerContext == 0) {
     fuzz.reset();
-    fuzz = std::make_unique<FuzzContext>();
+    fuzz = std::make_unique<Context>();
   }
   return *fuzz;
 }

@@ -16,6 +16,8 @@
 
 #include "FuzzContext.h"
 
+#include "mavotest/InputLimits.h"
+
 #include "mavo/MAVOInterfaces.h"
 
 #include "mlir/Bytecode/BytecodeWriter.h"
@@ -136,7 +138,10 @@ std::string foldAndMaterialize(ModuleOp module, mavotest_fuzz::FuzzContext &fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   StringRef input(reinterpret_cast<const char *>(data), size);
-  if (looksLikeBytecode(input))
+  // Bytecode, and text beyond the limits our tools refuse before parsing
+  // (deep nesting overflows MLIR's parser's stack).
+  if (looksLikeBytecode(input) ||
+      vorlu::mavotest::findInputLimitViolation(input))
     return 0;
 
   mavotest_fuzz::FuzzContext &fuzz = getFuzzContext();

@@ -15,11 +15,15 @@
 //    leading zero, the two low bits set), one per machine instruction (`la`
 //    takes two), and the listing shows the same words in the same order;
 //  - when the binary output succeeds, the assembly, listing and object
-//    outputs succeed too, and the object starts with the ELF magic.
+//    outputs succeed too, and the object starts with the ELF magic;
+//  - a translation or emission that succeeds reported no error.
+// Text beyond the input limits is refused first, as the tool does.
 //
 //===----------------------------------------------------------------------===//
 
 #include "FuzzContext.h"
+
+#include "mavotest/InputLimits.h"
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
@@ -112,8 +116,12 @@ public:
   Emitted emit(const Output &output) {
     Emitted emitted;
     llvm::raw_string_ostream os(emitted.bytes);
+    unsigned errorsBefore = fuzz.errors;
     emitted.succeeded = succeeded(emitProgram(
         &fuzz.context, program, optionsFor(output), names, os));
+    if (emitted.succeeded && fuzz.errors != errorsBefore)
+      failWith(output, "an emission that succeeded reported an error",
+               emitted);
     return emitted;
   }
 
@@ -184,12 +192,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(
       llvm::MemoryBuffer::getMemBufferCopy(input, "fuzz-input"), SMLoc());
+  if (failed(vorlu::mavotest::checkInputLimits(*sourceMgr, 1, &fuzz.context)))
+    return 0;
   std::string translated;
   bool translatedOk;
   {
     llvm::raw_string_ostream os(translated);
+    unsigned errorsBefore = fuzz.errors;
     translatedOk = succeeded(translateProgram(sourceMgr, &fuzz.context,
                                               optionsFor(kBinary), os));
+    if (translatedOk && fuzz.errors != errorsBefore)
+      fail("a translation that succeeded reported an error",
+           input.str() + "\n--- diagnostics:\n" + fuzz.diagnostics);
   }
   if (isBytecode(llvm::MemoryBufferRef(input, "fuzz-input"))) {
     if (translatedOk)
@@ -197,8 +211,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     return 0;
   }
 
+  // A parse that reported an error and went on is a failed one, as the
+  // program library takes it.
   Block program;
-  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(&fuzz.context)))) {
+  unsigned errorsBeforeParse = fuzz.errors;
+  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(&fuzz.context))) ||
+      fuzz.errors != errorsBeforeParse) {
     if (translatedOk)
       fail("translateProgram emitted a program that does not parse", input);
     return 0;

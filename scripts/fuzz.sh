@@ -16,7 +16,7 @@ artifacts="$build/fuzz-artifacts"
 
 rm -rf "$seeds"
 mkdir -p "$seeds/parser" "$seeds/program" "$seeds/validation" "$seeds/emitter" \
-  "$artifacts"
+  "$seeds/run" "$artifacts"
 
 python3 - "$root" "$seeds" <<'PY'
 import pathlib, sys
@@ -62,6 +62,19 @@ for instruction in range(64):
                           well_formed, instruction])
             (seeds / "emitter" / f"seed{emitter}").write_bytes(label + body + tail)
             emitter += 1
+# The run target reads machine words first, then register values (5 bytes
+# each: register, value), the text address (4 bytes) and their count (1).
+import struct
+programs = [
+    [0x05D00893, 0x00A00513, 0x00000073],              # exit with status 10
+    [0x00A00293, 0xFFF28293, 0xFE029EE3, 0x00100073],  # count down, ebreak
+    [0x00000517, 0x00C50513, 0x00052583, 0x00B52023],  # auipc, loads, stores
+]
+for i, words in enumerate(programs):
+    for address in (0, 0x10000, 0xFFFFFFF0):
+        data = b"".join(struct.pack("<I", w) for w in words)
+        data += bytes([10]) + struct.pack("<I", 5) + struct.pack("<I", address) + bytes([1])
+        (seeds / "run" / f"seed{i}-{address:x}").write_bytes(data)
 print(f"fuzz: {count} parser and program seeds from {len(sources)} files, "
       f"{emitter} emitter seeds")
 PY
@@ -97,13 +110,14 @@ report() {
 # The program target's dictionary: the textual IR's tokens and its own.
 cat "$root/fuzz/mlir.dict" "$root/fuzz/program.dict" >"$build/fuzz-program.dict"
 
-targets=(parser program emitter validation)
+targets=(parser program emitter validation run)
 echo "fuzz: ${targets[*]} for ${seconds}s each, in parallel"
 declare -A pids
-run parser -dict="$root/fuzz/mlir.dict" -max_len=8192 & pids[parser]=$!
+run parser -dict="$root/fuzz/mlir.dict" -max_len=65536 & pids[parser]=$!
 run program -dict="$build/fuzz-program.dict" -max_len=8192 & pids[program]=$!
 run emitter -max_len=512 & pids[emitter]=$!
 run validation -max_len=512 & pids[validation]=$!
+run run -max_len=1024 & pids[run]=$!
 
 status=0
 for name in "${targets[@]}"; do

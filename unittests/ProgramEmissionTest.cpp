@@ -72,6 +72,18 @@ protected:
     return emitProgram(&context, program, options, *names, os);
   }
 
+  /// Emits a fresh program that branches to a label named `name` and
+  /// expects it refused with nothing written.
+  void expectRefused(StringRef name, OutputFormat format,
+                     AssemblySyntax syntax) {
+    diagnostics.clear();
+    program.clear();
+    buildBranchToLabel(name);
+    std::string written;
+    EXPECT_TRUE(failed(emit(format, syntax, written)));
+    EXPECT_EQ(written, "");
+  }
+
   MLIRContext context;
   ScopedDiagnosticHandler handler;
   std::string diagnostics;
@@ -101,12 +113,7 @@ TEST_F(ProgramEmissionTest, LabelNamesWithLineBreaksWriteNothing) {
     for (const OutputCase &output : kOutputsWithNames) {
       SCOPED_TRACE(std::string(output.what) + " of a label of " +
                    std::to_string(name.size()) + " bytes");
-      diagnostics.clear();
-      program.clear();
-      buildBranchToLabel(name);
-      std::string written;
-      EXPECT_TRUE(failed(emit(output.format, output.syntax, written)));
-      EXPECT_EQ(written, "");
+      expectRefused(name, output.format, output.syntax);
       // Both the placement and the branch are named, each once.
       EXPECT_NE(diagnostics.find("'mavo.label' op would write a line break "
                                  "or NUL into the output"),
@@ -118,6 +125,24 @@ TEST_F(ProgramEmissionTest, LabelNamesWithLineBreaksWriteNothing) {
           << diagnostics;
       EXPECT_EQ(std::count(diagnostics.begin(), diagnostics.end(), '\n'), 2)
           << diagnostics;
+    }
+}
+
+// A name that the label-name rule refuses reaches no symbol either: the
+// outputs that write symbols refuse it in the rule's words, naming the
+// placement and the branch.
+TEST_F(ProgramEmissionTest, LabelNamesTheRuleRefusesWriteNoSymbols) {
+  const OutputCase outputsWithSymbols[] = {kOutputsWithNames[1],
+                                           kOutputsWithNames[3]};
+  for (StringRef name : {".text", ".", "$.", ".1"})
+    for (const OutputCase &output : outputsWithSymbols) {
+      SCOPED_TRACE(std::string(output.what) + " of the label " + name.str());
+      expectRefused(name, output.format, output.syntax);
+      for (const char *op : {"'mavo.label'", "'mavotest.bne'"})
+        EXPECT_NE(diagnostics.find(std::string(op) + " op label name \"" +
+                                   name.str() + "\" "),
+                  std::string::npos)
+            << diagnostics;
     }
 }
 

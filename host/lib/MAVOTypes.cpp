@@ -2,6 +2,7 @@
 
 #include "mavo/MAVOTypes.h"
 #include "mavo/MAVODialect.h"
+#include "mavo/SymbolParsing.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinTypes.h"
@@ -17,6 +18,24 @@ using namespace vorlu::mavo;
 
 #define GET_ATTRDEF_CLASSES
 #include "mavo/MAVOAttrs.cpp.inc"
+
+Attribute MAVODialect::parseAttribute(DialectAsmParser &parser, Type type) const {
+  return parseDialectAttribute(parser, type, *this,
+                                    generatedAttributeParser);
+}
+
+void MAVODialect::printAttribute(Attribute attr,
+                              DialectAsmPrinter &printer) const {
+  (void)generatedAttributePrinter(attr, printer);
+}
+
+Type MAVODialect::parseType(DialectAsmParser &parser) const {
+  return parseDialectType(parser, *this, generatedTypeParser);
+}
+
+void MAVODialect::printType(Type type, DialectAsmPrinter &printer) const {
+  (void)generatedTypePrinter(type, printer);
+}
 
 void MAVODialect::registerTypes() {
   addTypes<
@@ -124,26 +143,54 @@ void ImmediateAttr::print(AsmPrinter &printer) const {
   printer << ">";
 }
 
-// Letters, digits, `_`, `.` and `$`, not starting with a digit: a name that
-// GNU as and llvm-mc read as one symbol, so that no label name can end an
-// operand list early, start another statement or vanish.
+// A label's name is written into standard assembly and into objects as a
+// symbol, so it must be a name that GNU as and llvm-mc both read as that
+// symbol and that no section of their objects or ours already has. Letters,
+// digits, `_`, `.` and `$`, not starting with a digit: no label name can end
+// an operand list early, start another statement or vanish. Beyond the
+// characters: `.` alone is the location counter; llvm-mc reads `.` and a
+// digit as the start of a number (`.1`), and reads a leading `$` as part of
+// the name only before a letter or `_` (not in `$`, `$.`, `$$x`, `$1x`); and
+// the assemblers define their sections' names as symbols of their own
+// (`.text`, `.data`, `.bss` in GNU as; `.text`, `.symtab`, `.strtab`,
+// `.rela.text` in llvm-mc and our objects), so a label of such a name is
+// refused or becomes another symbol.
+static const char *const kSectionNames[] = {
+    ".text",   ".data",    ".bss",       ".rela.text", ".riscv.attributes",
+    ".symtab", ".strtab",  ".shstrtab",
+};
+
+static StringRef getNameProblem(StringRef name) {
+  if (name.empty() || llvm::isDigit(name.front()) ||
+      !llvm::all_of(name, [](char c) {
+        return llvm::isAlnum(c) || c == '_' || c == '.' || c == '$';
+      }))
+    return "is not a symbol name: expected letters, digits, '_', '.' and "
+           "'$', not starting with a digit";
+  if (name == ".")
+    return "is the location counter, not a symbol name";
+  if (name.front() == '$' &&
+      (name.size() == 1 || !(llvm::isAlpha(name[1]) || name[1] == '_')))
+    return "is not a symbol name: llvm-mc reads '$' as part of a name only "
+           "before a letter or '_'";
+  if (name.size() > 1 && name[0] == '.' && llvm::isDigit(name[1]))
+    return "is not a symbol name: '.' and a digit start a number";
+  if (llvm::is_contained(kSectionNames, name))
+    return "is the name of a section";
+  return {};
+}
+
 bool LabelAttr::isValidName(StringRef name) {
-  if (name.empty() || llvm::isDigit(name.front()))
-    return false;
-  return llvm::all_of(name, [](char c) {
-    return llvm::isAlnum(c) || c == '_' || c == '.' || c == '$';
-  });
+  return getNameProblem(name).empty();
 }
 
 LogicalResult LabelAttr::verify(function_ref<InFlightDiagnostic()> emitError,
                                 StringRef name) {
-  if (isValidName(name))
+  StringRef problem = getNameProblem(name);
+  if (problem.empty())
     return success();
-  InFlightDiagnostic diagnostic = emitError() << "label name \"";
   std::string escaped;
   llvm::raw_string_ostream os(escaped);
   llvm::printEscapedString(name, os);
-  return diagnostic << escaped
-                    << "\" is not a symbol name: expected letters, digits, "
-                       "'_', '.' and '$', not starting with a digit";
+  return emitError() << "label name \"" << escaped << "\" " << problem;
 }

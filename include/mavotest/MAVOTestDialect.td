@@ -30,10 +30,17 @@ def MAVOTest_Dialect : Dialect {
   // ours is registered. `loadDialect` skips it while the host is itself being
   // loaded.
   let dependentDialects = ["::vorlu::mavo::MAVODialect"];
-  let useDefaultTypePrinterParser = 1;
-  let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;
   let extraClassDeclaration = [{
+    /// Dispatch on the mnemonic, through the parsers ODS generates, and
+    /// refuse what leaves text unread (mavo/SymbolParsing.h).
+    ::mlir::Attribute parseAttribute(::mlir::DialectAsmParser &parser,
+                                     ::mlir::Type type) const override;
+    void printAttribute(::mlir::Attribute attr,
+                        ::mlir::DialectAsmPrinter &printer) const override;
+    ::mlir::Type parseType(::mlir::DialectAsmParser &parser) const override;
+    void printType(::mlir::Type type,
+                   ::mlir::DialectAsmPrinter &printer) const override;
     void registerTypes();
     void registerAttributes();
 

@@ -42,6 +42,7 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <atomic>
 #include <cstring>
 #include <string>
 
@@ -374,7 +375,9 @@ private:
   /// so that every instruction stays the one word written here), binary
   /// text, a listing, or an object.
   LogicalResult emitLaidOut(const ProgramLayout &layout) {
-    if (options.format == OutputFormat::Object && failed(checkSymbols(layout)))
+    bool writesSymbols = options.format == OutputFormat::Object ||
+                         options.format == OutputFormat::Assembly;
+    if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
     if (!unit)
       writeHeader(layout.getLabels());
@@ -402,17 +405,28 @@ private:
     return success();
   }
 
-  /// A symbol's name ends at its first NUL in the object's string table;
-  /// line breaks are refused as in every other output.
+  /// Objects and standard assembly hold labels as symbols. A label made in
+  /// C++ without the name rule's check (`LabelAttr::get`) is refused here: a
+  /// line break or NUL as in every other output (a symbol's name would end
+  /// at its first NUL in the object's string table), any other name the
+  /// rule refuses in the rule's own words, at the operation that uses it.
   LogicalResult checkSymbols(const ProgramLayout &layout) {
     bool namesFit = true;
+    auto check = [&](Operation *op, vorlu::mavo::LabelAttr label) {
+      StringRef name = label.getName();
+      if (holdsLineBreak(name)) {
+        namesFit = reportLineBreak(op, name);
+      } else if (!vorlu::mavo::LabelAttr::isValidName(name)) {
+        (void)vorlu::mavo::LabelAttr::verify(
+            [&] { return op->emitOpError(); }, name);
+        namesFit = false;
+      }
+    };
     for (const PlacedLabel &label : layout.getLabels())
-      if (holdsLineBreak(label.label.getName()))
-        namesFit = reportLineBreak(label.placement, label.label.getName());
+      check(label.placement, label.label);
     for (const LaidOutInstruction &instruction : layout.getInstructions())
-      if (instruction.label && holdsLineBreak(instruction.label.getName()))
-        namesFit = reportLineBreak(instruction.source,
-                                   instruction.label.getName());
+      if (instruction.label)
+        check(instruction.source, instruction.label);
     return success(namesFit);
   }
 
@@ -717,24 +731,59 @@ static LogicalResult prepareInput(const llvm::SourceMgr &sourceMgr,
   return success();
 }
 
+static LogicalResult
+translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                     MLIRContext *context, const EmissionOptions &options,
+                     raw_ostream &output);
+
+/// Runs `run`, which fails too when it reported an error on `context` and
+/// then went on: MLIR's parser can, when the text right after an attribute
+/// or type of a dialect that does not guard against it does not lex (its
+/// lexer reports the error, and the parse resumes past it). A program read
+/// with an error is never a success.
+static LogicalResult failOnAnyError(MLIRContext *context,
+                                    function_ref<LogicalResult()> run) {
+  std::atomic<bool> reportedError = false;
+  ScopedDiagnosticHandler handler(context, [&](Diagnostic &diagnostic) {
+    if (diagnostic.getSeverity() == DiagnosticSeverity::Error)
+      reportedError = true;
+    // Passed on to the handlers registered before this one.
+    return failure();
+  });
+  LogicalResult result = run();
+  return success(succeeded(result) && !reportedError);
+}
+
 LogicalResult vorlu::mavotest::program::parseProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     bool trustBytecode, Block &program) {
   if (failed(prepareInput(*sourceMgr, context, trustBytecode)))
     return failure();
   // Parsing verifies; errors are MLIR's own diagnostics.
-  return parseSourceFile(sourceMgr, &program, ParserConfig(context));
+  return failOnAnyError(context, [&] {
+    return parseSourceFile(sourceMgr, &program, ParserConfig(context));
+  });
 }
 
 LogicalResult vorlu::mavotest::program::translateProgram(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
     const EmissionOptions &options, raw_ostream &output) {
+  return failOnAnyError(context, [&] {
+    return translateParsedInput(sourceMgr, context, options, output);
+  });
+}
+
+static LogicalResult
+translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
+                     MLIRContext *context, const EmissionOptions &options,
+                     raw_ostream &output) {
   if (failed(prepareInput(*sourceMgr, context, options.trustBytecode)))
     return failure();
 
-  if (detail::canTranslateByUnits(options))
+  if (program::detail::canTranslateByUnits(options))
     if (std::optional<LogicalResult> byUnits =
-            detail::translateByUnits(sourceMgr, context, options, output)) {
+            program::detail::translateByUnits(sourceMgr, context, options,
+                                              output)) {
       if (options.translatedByUnits)
         *options.translatedByUnits = true;
       return *byUnits;
@@ -744,8 +793,8 @@ LogicalResult vorlu::mavotest::program::translateProgram(
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
     return failure();
   SourceValueNames names(*sourceMgr);
-  return detail::emitParsedProgram(*sourceMgr, context, program, options,
-                                   names, output);
+  return vorlu::mavotest::program::detail::emitParsedProgram(
+      *sourceMgr, context, program, options, names, output);
 }
 
 LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(

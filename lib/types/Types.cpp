@@ -4,6 +4,7 @@
 #include "mavotest/MAVOTestTypes.h"
 
 #include "mavo/MAVOTypes.h"
+#include "mavo/SymbolParsing.h"
 
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/DialectImplementation.h"
@@ -36,6 +37,24 @@ static FailureOr<size_t> parseCPUId(AsmParser &parser) {
 
 #define GET_ATTRDEF_CLASSES
 #include "mavotest/MAVOTestAttrs.cpp.inc"
+
+Attribute MAVOTestDialect::parseAttribute(DialectAsmParser &parser, Type type) const {
+  return vorlu::mavo::parseDialectAttribute(parser, type, *this,
+                                    generatedAttributeParser);
+}
+
+void MAVOTestDialect::printAttribute(Attribute attr,
+                              DialectAsmPrinter &printer) const {
+  (void)generatedAttributePrinter(attr, printer);
+}
+
+Type MAVOTestDialect::parseType(DialectAsmParser &parser) const {
+  return vorlu::mavo::parseDialectType(parser, *this, generatedTypeParser);
+}
+
+void MAVOTestDialect::printType(Type type, DialectAsmPrinter &printer) const {
+  (void)generatedTypePrinter(type, printer);
+}
 
 void MAVOTestDialect::registerTypes() {
   addTypes<

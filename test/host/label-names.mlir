@@ -116,3 +116,62 @@ func.func private @f() attributes {target = #mavo.label<"a b">}
 // expected-error @below {{label name "loop\0Aloop:\0Aecall" is not a symbol name: expected letters, digits, '_', '.' and '$', not starting with a digit}}
 %l = mavo.constant #mavo.label<"loop\nloop:\necall">
 mavotest.bne %a0, %a0, %l : !mavo.label
+
+// -----
+
+// `.` alone is the location counter: `la a0, .` would load another address.
+// expected-error @below {{label name "." is the location counter, not a symbol name}}
+%0 = mavo.constant #mavo.label<".">
+
+// -----
+
+// Names that llvm-mc does not read as one symbol.
+// expected-error @below {{label name "$" is not a symbol name: llvm-mc reads '$' as part of a name only before a letter or '_'}}
+%0 = mavo.constant #mavo.label<"$">
+
+// -----
+
+// expected-error @below {{label name "$." is not a symbol name: llvm-mc reads '$' as part of a name only before a letter or '_'}}
+%0 = mavo.constant #mavo.label<"$.">
+
+// -----
+
+// expected-error @below {{label name "$1x" is not a symbol name: llvm-mc reads '$' as part of a name only before a letter or '_'}}
+%0 = mavo.constant #mavo.label<"$1x">
+
+// -----
+
+// expected-error @below {{label name ".1" is not a symbol name: '.' and a digit start a number}}
+%0 = mavo.constant #mavo.label<".1">
+
+// -----
+
+// Names of the sections that the assemblers and our objects hold, which
+// they define as symbols of their own.
+// expected-error @below {{label name ".text" is the name of a section}}
+%0 = mavo.constant #mavo.label<".text">
+
+// -----
+
+// expected-error @below {{label name ".data" is the name of a section}}
+%0 = mavo.constant #mavo.label<".data">
+
+// -----
+
+// expected-error @below {{label name ".bss" is the name of a section}}
+%0 = mavo.constant #mavo.label<".bss">
+
+// -----
+
+// expected-error @below {{label name ".symtab" is the name of a section}}
+%0 = mavo.constant #mavo.label<".symtab">
+
+// -----
+
+// expected-error @below {{label name ".strtab" is the name of a section}}
+%0 = mavo.constant #mavo.label<".strtab">
+
+// -----
+
+// expected-error @below {{label name ".rela.text" is the name of a section}}
+%0 = mavo.constant #mavo.label<".rela.text">

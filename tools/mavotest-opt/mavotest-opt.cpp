@@ -9,6 +9,7 @@
 
 #include "mavo/MAVODialect.h"
 #include "mavotest/MAVOTestDialect.h"
+#include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -21,6 +22,7 @@
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/Path.h"
+#include "llvm/Support/SourceMgr.h"
 
 #include <link.h>
 
@@ -92,6 +94,16 @@ int main(int argc, char **argv) {
       mlir::openInputFile(inputName, &errorMessage);
   if (!input) {
     toolError(toolName) << errorMessage << "\n";
+    return 1;
+  }
+  // Text past what MLIR's parser can take is refused before it parses.
+  if (std::optional<InputLimitViolation> violation =
+          findInputLimitViolation(input->getBuffer())) {
+    llvm::SourceMgr sourceMgr;
+    const char *at = input->getBufferStart() + violation->offset;
+    sourceMgr.AddNewSourceBuffer(std::move(input), llvm::SMLoc());
+    sourceMgr.PrintMessage(llvm::SMLoc::getFromPointer(at),
+                           llvm::SourceMgr::DK_Error, violation->message);
     return 1;
   }
   std::unique_ptr<OutputFile> output = OutputFile::open(outputName, errorMessage);

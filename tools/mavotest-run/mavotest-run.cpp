@@ -28,6 +28,7 @@
 #include "mavotest/Program/Import.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mavo/MAVOInterfaces.h"
@@ -177,7 +178,8 @@ loadLaidOutProgram(MLIRContext &context,
     if (!imported)
       return failure();
     block.push_back(imported.release());
-  } else if (failed(program::parseProgram(sourceMgr, &context, trustBytecode,
+  } else if (failed(checkInputLimits(*sourceMgr, 1, &context)) ||
+             failed(program::parseProgram(sourceMgr, &context, trustBytecode,
                                           block)) ||
              failed(program::verifyProgramContents(block))) {
     return failure();

@@ -13,6 +13,7 @@
 
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Import.h"
+#include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mlir/IR/AsmState.h"
@@ -276,6 +277,8 @@ LogicalResult processChunk(std::unique_ptr<llvm::MemoryBuffer> chunk,
   auto sourceMgr = std::make_shared<llvm::SourceMgr>();
   sourceMgr->AddNewSourceBuffer(std::move(chunk), SMLoc());
   auto run = [&] {
+    if (failed(vorlu::mavotest::checkInputLimits(*sourceMgr, 1, &context)))
+      return failure();
     if (modes.front() == Mode::ImportBinary)
       return importBinaryProgram(*sourceMgr, &context, output);
     if (modes.front() == Mode::ImportElf)

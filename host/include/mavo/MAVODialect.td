@@ -40,12 +40,19 @@ def MAVO_Dialect : Dialect {
     be of its kind and to stand on a module. No other `mavo.`
     attribute is known.
   }];
-  let useDefaultTypePrinterParser = 1;
-  let useDefaultAttributePrinterParser = 1;
   let hasConstantMaterializer = 1;
   // The module attributes of a program's addresses and entry.
   let hasOperationAttrVerify = 1;
   let extraClassDeclaration = [{
+    /// Dispatch on the mnemonic, through the parsers ODS generates, and
+    /// refuse what leaves text unread (mavo/SymbolParsing.h).
+    ::mlir::Attribute parseAttribute(::mlir::DialectAsmParser &parser,
+                                     ::mlir::Type type) const override;
+    void printAttribute(::mlir::Attribute attr,
+                        ::mlir::DialectAsmPrinter &printer) const override;
+    ::mlir::Type parseType(::mlir::DialectAsmParser &parser) const override;
+    void printType(::mlir::Type type,
+                   ::mlir::DialectAsmPrinter &printer) const override;
   private:
     void registerTypes();
     void registerAttributes();
