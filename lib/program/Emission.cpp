@@ -63,14 +63,8 @@ void vorlu::mavotest::program::registerProgramDialects(
 
 std::optional<uint32_t> vorlu::mavotest::program::getMachineWord(
     const LaidOutInstruction &instruction) {
-  SmallString<8> hex;
-  llvm::raw_svector_ostream os(hex);
-  instruction.name.getInterface<InstructionOpInterface>()
-      ->printInstructionBinary(os, instruction.operands);
-  uint32_t word;
-  if (hex.empty() || StringRef(hex).getAsInteger(16, word))
-    return std::nullopt;
-  return word;
+  return instruction.name.getInterface<MachineInstructionOpInterface>()->encode(
+      instruction.operands);
 }
 
 /// `.+N` or `.-N`: an offset from the instruction's own address.
