@@ -78,9 +78,9 @@ void vorlu::mavotest::program::writeStandardAssembly(
   llvm::raw_svector_ostream textStream(text);
   instruction.name.getInterface<InstructionOpInterface>()
       ->printInstructionAssembly(textStream, instruction.operands);
-  InstructionFormat format =
-      instruction.name.getInterface<MachineInstructionOpInterface>()
-          ->getFormat();
+  const auto *facts =
+      instruction.name.getInterface<MachineInstructionOpInterface>();
+  InstructionFormat format = facts->getFormat();
 
   // Only the last operand, the target, is written otherwise; it follows the
   // text's last ", ".
@@ -126,7 +126,8 @@ void vorlu::mavotest::program::writeStandardAssembly(
   if (value &&
       (format == InstructionFormat::B || format == InstructionFormat::J)) {
     // What the word holds: bit 0 is not encoded.
-    writePcRelative(os, value.getValue().getSExtValue() & ~int64_t(1));
+    writePcRelative(os, value.getValue().getSExtValue() &
+                            ~int64_t(facts->getDroppedBits()));
     return;
   }
   if (value && format == InstructionFormat::U) {
