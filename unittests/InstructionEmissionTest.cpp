@@ -612,4 +612,26 @@ TEST_F(InstructionEmissionTest, OperationsRegisterInClassNameOrder) {
   EXPECT_EQ(context.getRegisteredOperationsByDialect("mavotest").size(),
             listed.size());
 }
+// The bits of an immediate that a word does not hold come from the format's
+// field list: bit 0 of branch and jump offsets, bits 11-0 of the upper
+// immediates, nothing elsewhere (nor for `la`, which has no word).
+TEST(MachineInstructionFactsTest, DroppedBitsFollowTheFieldLists) {
+  MLIRContext context;
+  context.loadDialect<MAVOTestDialect>();
+  const std::pair<StringRef, uint32_t> cases[] = {
+      {BEQ::getOperationName(), 0x1},      {JAL::getOperationName(), 0x1},
+      {LUI::getOperationName(), 0xFFF},    {AUIPC::getOperationName(), 0xFFF},
+      {ADDI::getOperationName(), 0},       {SW::getOperationName(), 0},
+      {SLLI::getOperationName(), 0},       {ADD::getOperationName(), 0},
+      {ECALLOp::getOperationName(), 0},    {LA::getOperationName(), 0}};
+  for (auto [name, dropped] : cases) {
+    std::optional<RegisteredOperationName> op =
+        RegisteredOperationName::lookup(name, &context);
+    ASSERT_TRUE(op) << name.str();
+    EXPECT_EQ(op->getInterface<MachineInstructionOpInterface>()->getDroppedBits(),
+              dropped)
+        << name.str();
+  }
+}
+
 } // namespace

@@ -131,18 +131,20 @@ struct FixedFields {
 /// and jump offsets, bits 11-0 of the upper immediates); 0 when it has no
 /// immediate or holds all of it.
 inline uint32_t getDroppedBits(llvm::ArrayRef<FieldSlice> fields,
-                                  llvm::ArrayRef<OperandKind> kinds) {
+                               llvm::ArrayRef<OperandKind> kinds) {
+  auto lowBits = [](unsigned width) {
+    return width >= 32 ? ~uint32_t(0) : (uint32_t(1) << width) - 1;
+  };
+  if (fields.empty()) // a pseudo-instruction: no word to hold anything
+    return 0;
   for (unsigned operand = 0; operand < kinds.size(); ++operand) {
-    unsigned width = kinds[operand].immediateWidth;
-    if (kinds[operand].isRegister() || width == 0)
+    if (kinds[operand].isRegister())
       continue;
-    uint32_t dropped = width >= 32 ? ~uint32_t(0) : (uint32_t(1) << width) - 1;
+    uint32_t dropped = lowBits(kinds[operand].immediateWidth);
     for (const FieldSlice &field : fields)
       if (!field.isFixed() && field.operand == operand)
-        dropped &= ~(((field.width() >= 32 ? ~uint32_t(0)
-                                           : (uint32_t(1) << field.width()) - 1))
-                     << field.lo);
-    return fields.empty() ? 0 : dropped;
+        dropped &= ~(lowBits(field.width()) << field.lo);
+    return dropped;
   }
   return 0;
 }
