@@ -43,3 +43,7 @@ llvm_config.with_environment("PATH", config.llvm_tools_dir, append_path=True)
 tool_dirs = [bin_dir, config.llvm_tools_dir]
 tools = ["mavotest-opt", "mavotest-translate", "mavotest-run", "mavotest-capi-test", "mavotest-capi-program-test", "mavotest-instruction-table", "mavotest-lsp-server", "llvm-mc"]
 llvm_config.add_tool_substitutions(tools, tool_dirs)
+# Generators read the dialect's registers and instructions from this tool
+# (test/support/mavotest_isa.py).
+config.environment["MAVOTEST_INSTRUCTION_TABLE"] = os.path.join(
+    bin_dir, "mavotest-instruction-table")

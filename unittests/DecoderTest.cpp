@@ -26,7 +26,9 @@
 #include <cstdint>
 #include <random>
 #include <set>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace mlir;
@@ -257,6 +259,48 @@ TEST(DecoderContextTest, LoadsTheDialect) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->name.getStringRef(), "mavotest.ecall");
   EXPECT_TRUE(context.getLoadedDialect<MAVOTestDialect>());
+}
+
+// The match table is shared by every context, the attributes are each
+// context's own: contexts decoding at the same time, each from its own
+// thread, get their own operation names and operands, alike in value.
+TEST(DecoderContextTest, EachContextGetsItsOwnAttributes) {
+  const uint32_t words[] = {0x00C58533 /* add a0, a1, a2 */,
+                            0xFFF28293 /* addi t0, t0, -1 */,
+                            0xFE000EE3 /* beq zero, zero, -4 */};
+  constexpr int kContexts = 4;
+  std::vector<std::unique_ptr<MLIRContext>> contexts;
+  std::vector<std::vector<std::optional<DecodedInstruction>>> results(kContexts);
+  for (int i = 0; i < kContexts; ++i)
+    contexts.push_back(std::make_unique<MLIRContext>(MLIRContext::Threading::DISABLED));
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kContexts; ++i)
+    threads.emplace_back([&, i] {
+      for (uint32_t word : words)
+        results[i].push_back(decodeInstruction(contexts[i].get(), word));
+    });
+  for (std::thread &thread : threads)
+    thread.join();
+  for (int i = 0; i < kContexts; ++i) {
+    ASSERT_EQ(results[i].size(), std::size(words));
+    for (size_t w = 0; w < std::size(words); ++w) {
+      std::optional<DecodedInstruction> &decoded = results[i][w];
+      ASSERT_TRUE(decoded) << llvm::utohexstr(words[w]);
+      EXPECT_EQ(decoded->name.getContext(), contexts[i].get());
+      EXPECT_EQ(decoded->name.getStringRef(),
+                results[0][w]->name.getStringRef());
+      ASSERT_EQ(decoded->operands.size(), results[0][w]->operands.size());
+      for (size_t o = 0; o < decoded->operands.size(); ++o) {
+        EXPECT_EQ(decoded->operands[o].getContext(), contexts[i].get());
+        std::string ours, first;
+        llvm::raw_string_ostream(ours) << decoded->operands[o];
+        llvm::raw_string_ostream(first) << results[0][w]->operands[o];
+        EXPECT_EQ(ours, first);
+      }
+    }
+  }
+  EXPECT_EQ(results[1][0]->name.getStringRef(), "mavotest.add");
+  EXPECT_EQ(results[1][2]->name.getStringRef(), "mavotest.beq");
 }
 
 } // namespace

@@ -46,6 +46,46 @@ using vorlu::mavo::RegisterAttrInterface;
 //===----------------------------------------------------------------------===//
 
 namespace {
+
+/// The exact base of an instruction class whose contract lists these traits
+/// and nothing else: no results, regions or successors, the operand count
+/// `Count`, the invariants, then the host's three.
+template <typename Op, template <typename> class Count>
+using ContractBase =
+    mlir::Op<Op, OpTrait::ZeroRegions, OpTrait::ZeroResults,
+             OpTrait::ZeroSuccessors, Count, OpTrait::OpInvariants,
+             RegisterAllocationOpInterface::Trait,
+             vorlu::mavo::InstructionOpInterface::Trait,
+             vorlu::mavo::InstructionOpAdaptorTrait>;
+
+template <typename Op, size_t NumOperands = Op::kOperandKinds.size()>
+struct HasContractTraits
+    : std::is_base_of<
+          ContractBase<Op, OpTrait::NOperands<NumOperands>::template Impl>, Op> {
+};
+template <typename Op>
+struct HasContractTraits<Op, 0>
+    : std::is_base_of<ContractBase<Op, OpTrait::ZeroOperands>, Op> {};
+
+/// Whether every instruction class among `Ops` (a class with a word field
+/// list) has exactly its contract's traits.
+template <typename Op, typename = void>
+struct IsInstructionWithContractTraits : std::true_type {};
+template <typename Op>
+struct IsInstructionWithContractTraits<Op, std::void_t<decltype(Op::kFields)>>
+    : HasContractTraits<Op> {};
+
+template <typename... Ops>
+constexpr bool kEveryInstructionHasContractTraits =
+    (IsInstructionWithContractTraits<Ops>::value && ...);
+
+static_assert(kEveryInstructionHasContractTraits<
+#define GET_OP_LIST
+#include "mavotest/MAVOTestOps.cpp.inc"
+                  >,
+              "an instruction class carries a trait or interface beyond its "
+              "contract's");
+
 class OutOfRangeRegisterAttr
     : public Attribute::AttrBase<OutOfRangeRegisterAttr, Attribute,
                                  AttributeStorage, TypedAttr::Trait,
@@ -561,7 +601,10 @@ TEST_F(InstructionEmissionTest, OperationsRegisterInClassNameOrder) {
     }
     EXPECT_TRUE(name->hasTrait<vorlu::mavo::InstructionOpAdaptorTrait>())
         << op.opName.str();
+    // The facts are attached at load, not listed among the class's traits.
     EXPECT_TRUE(name->hasInterface<MachineInstructionOpInterface>())
+        << op.opName.str();
+    EXPECT_FALSE(name->hasTrait<MachineInstructionOpInterface::Trait>())
         << op.opName.str();
     ++instructions;
   }
@@ -569,4 +612,26 @@ TEST_F(InstructionEmissionTest, OperationsRegisterInClassNameOrder) {
   EXPECT_EQ(context.getRegisteredOperationsByDialect("mavotest").size(),
             listed.size());
 }
+// The bits of an immediate that a word does not hold come from the format's
+// field list: bit 0 of branch and jump offsets, bits 11-0 of the upper
+// immediates, nothing elsewhere (nor for `la`, which has no word).
+TEST(MachineInstructionFactsTest, DroppedBitsFollowTheFieldLists) {
+  MLIRContext context;
+  context.loadDialect<MAVOTestDialect>();
+  const std::pair<StringRef, uint32_t> cases[] = {
+      {BEQ::getOperationName(), 0x1},      {JAL::getOperationName(), 0x1},
+      {LUI::getOperationName(), 0xFFF},    {AUIPC::getOperationName(), 0xFFF},
+      {ADDI::getOperationName(), 0},       {SW::getOperationName(), 0},
+      {SLLI::getOperationName(), 0},       {ADD::getOperationName(), 0},
+      {ECALLOp::getOperationName(), 0},    {LA::getOperationName(), 0}};
+  for (auto [name, dropped] : cases) {
+    std::optional<RegisteredOperationName> op =
+        RegisteredOperationName::lookup(name, &context);
+    ASSERT_TRUE(op) << name.str();
+    EXPECT_EQ(op->getInterface<MachineInstructionOpInterface>()->getDroppedBits(),
+              dropped)
+        << name.str();
+  }
+}
+
 } // namespace

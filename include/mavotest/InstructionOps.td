@@ -7,12 +7,14 @@
 //
 // Layers, from the bottom: operand kinds (type constraints whose summaries
 // are the verifier's wording, with each immediate's width and written form),
-// the instruction base class (traits, register roles, the ISA facts and the
-// emitters generated from them), one family class per shape and format
-// (operands, textual form, format, opcode and assembly layout), and one line
-// per instruction.
-// The formats' field layouts, the encoders and the assembly layouts are
-// C++, in lib/ops/.
+// the word formats (each one's fields, from bit 31 down), the semantic
+// families of the executable model, the instruction base class (traits,
+// register roles, the ISA facts and the emitters generated from them), one
+// family class per shape and format (operands, textual form, format, opcode,
+// assembly layout and semantic family), and one line per instruction.
+// The encoders, the decoder's match data, the model's operand roles and the
+// reference's description of each word are generated from the format's
+// field list; lib/ops/ holds the one generic encoder they instantiate.
 //
 //===----------------------------------------------------------------------===//
 
@@ -94,20 +96,104 @@ class OperandKindOf<TypeConstraint type> {
 // Major opcodes
 //===----------------------------------------------------------------------===//
 
-class RVOpcode<int opcodeValue> {
+// A major opcode, by the name the ISA manual's opcode map gives it.
+class RVOpcode<int opcodeValue, string opcodeName> {
   int value = opcodeValue;
+  string name = opcodeName;
 }
 
-def OPC_LOAD   : RVOpcode<0b0000011>;
-def OPC_OP_IMM : RVOpcode<0b0010011>;
-def OPC_AUIPC  : RVOpcode<0b0010111>;
-def OPC_STORE  : RVOpcode<0b0100011>;
-def OPC_OP     : RVOpcode<0b0110011>;
-def OPC_LUI    : RVOpcode<0b0110111>;
-def OPC_BRANCH : RVOpcode<0b1100011>;
-def OPC_JALR   : RVOpcode<0b1100111>;
-def OPC_JAL    : RVOpcode<0b1101111>;
-def OPC_SYSTEM : RVOpcode<0b1110011>;
+def OPC_NONE   : RVOpcode<-1,        "">; // a pseudo-instruction's
+def OPC_LOAD   : RVOpcode<0b0000011, "LOAD">;
+def OPC_OP_IMM : RVOpcode<0b0010011, "OP-IMM">;
+def OPC_AUIPC  : RVOpcode<0b0010111, "AUIPC">;
+def OPC_STORE  : RVOpcode<0b0100011, "STORE">;
+def OPC_OP     : RVOpcode<0b0110011, "OP">;
+def OPC_LUI    : RVOpcode<0b0110111, "LUI">;
+def OPC_BRANCH : RVOpcode<0b1100011, "BRANCH">;
+def OPC_JALR   : RVOpcode<0b1100111, "JALR">;
+def OPC_JAL    : RVOpcode<0b1101111, "JAL">;
+def OPC_SYSTEM : RVOpcode<0b1110011, "SYSTEM">;
+
+// Reference text (docs/MAVOTestDialect.md): a field's value as `width`
+// binary digits.
+class BinaryDigits<int value, int width> {
+  string text = "0b" # !foldl("", !range(width), digits, i,
+      digits # !cast<string>(!and(!srl(value, !sub(!sub(width, 1), i)), 1)));
+}
+
+//===----------------------------------------------------------------------===//
+// Word formats
+//===----------------------------------------------------------------------===//
+
+// One field of a machine word: bits `hi`..`lo` of where its bits come from,
+// `source` (a C++ `FieldSource`): a fixed field of the instruction, a
+// register field the format holds at zero, or operand `operand` (a register's
+// number, a range of bits of an immediate). `role` (a C++ `FieldRole`) is the
+// ISA manual's name of an operand field; `name` is the field's name in the
+// reference.
+class WordField<string fieldSource, int fieldOperand, int fieldHi,
+                int fieldLo, string fieldRole, string fieldName> {
+  string source = fieldSource;
+  int operand = fieldOperand;
+  int hi = fieldHi;
+  int lo = fieldLo;
+  string role = fieldRole;
+  string name = fieldName;
+  int width = !add(!sub(hi, lo), 1);
+}
+
+def OpcodeField  : WordField<"Opcode",  0, 6,  0, "Fixed", "opcode">;
+def Funct3Field  : WordField<"Funct3",  0, 2,  0, "Fixed", "funct3">;
+def Funct7Field  : WordField<"Funct7",  0, 6,  0, "Fixed", "funct7">;
+def Funct12Field : WordField<"Funct12", 0, 11, 0, "Fixed", "funct12">;
+def ZeroRegister : WordField<"Zero",    0, 4,  0, "Fixed", "register 0">;
+class Rd<int operand>  : WordField<"Operand", operand, 4, 0, "Rd",  "rd">;
+class Rs1<int operand> : WordField<"Operand", operand, 4, 0, "Rs1", "rs1">;
+class Rs2<int operand> : WordField<"Operand", operand, 4, 0, "Rs2", "rs2">;
+class Imm<int operand, int hi, int lo>
+    : WordField<"Operand", operand, hi, lo, "Immediate", "imm">;
+
+// A format: its fields from bit 31 down, which fill the 32 bits of the word
+// (a pseudo-instruction has none), and whether the instruction sign-extends
+// the immediate its word holds from the operand's width. `name` is the C++
+// `InstructionFormat`, `prose` the reference's name of it.
+class WordFormat<string formatName, string formatProse, bit signExtended,
+                 list<WordField> formatFields> {
+  string name = formatName;
+  string prose = formatProse;
+  bit signExtendsImmediate = signExtended;
+  list<WordField> fields = formatFields;
+  assert !or(!empty(fields),
+             !eq(!foldl(0, fields, total, f, !add(total, f.width)), 32)),
+      "format " # name # " must fill exactly 32 bits";
+}
+
+//                           name      reference name  sign  fields, bit 31 first
+def FormatR      : WordFormat<"R",      "R-type",       0, [Funct7Field, Rs2<2>, Rs1<1>, Funct3Field, Rd<0>, OpcodeField]>;
+def FormatI      : WordFormat<"I",      "I-type",       1, [Imm<2, 11, 0>, Rs1<1>, Funct3Field, Rd<0>, OpcodeField]>;
+def FormatIShift : WordFormat<"IShift", "I-shift (I-type with funct7)",
+                                                        0, [Funct7Field, Imm<2, 4, 0>, Rs1<1>, Funct3Field, Rd<0>, OpcodeField]>;
+// Operand 0 of a store is the stored value (rs2), operand 1 the base (rs1).
+def FormatS      : WordFormat<"S",      "S-type",       1, [Imm<2, 11, 5>, Rs2<0>, Rs1<1>, Funct3Field, Imm<2, 4, 0>, OpcodeField]>;
+def FormatB      : WordFormat<"B",      "B-type",       1, [Imm<2, 12, 12>, Imm<2, 10, 5>, Rs2<1>, Rs1<0>, Funct3Field, Imm<2, 4, 1>, Imm<2, 11, 11>, OpcodeField]>;
+def FormatU      : WordFormat<"U",      "U-type",       0, [Imm<1, 31, 12>, Rd<0>, OpcodeField]>;
+def FormatJ      : WordFormat<"J",      "J-type",       1, [Imm<1, 20, 20>, Imm<1, 10, 1>, Imm<1, 11, 11>, Imm<1, 19, 12>, Rd<0>, OpcodeField]>;
+def FormatSystem : WordFormat<"System", "SYSTEM format (I-type with every register field 0)",
+                                                        0, [Funct12Field, ZeroRegister, Funct3Field, ZeroRegister, OpcodeField]>;
+def FormatPseudo : WordFormat<"Pseudo", "pseudo-instruction", 0, []>;
+
+//===----------------------------------------------------------------------===//
+// Semantic families of the executable model
+//===----------------------------------------------------------------------===//
+
+// The families are the cases of ExecFamily (ExecFamily.td).
+
+// The variant of an operation selected by `selector` (funct3 or funct12) and
+// the alternate bit.
+class ExecVariant<int selector, bit alternate = 0> {
+  int value = !add(!shl(selector, 1), alternate);
+}
+defvar kAlternateFunct7 = 0b0100000;
 
 //===----------------------------------------------------------------------===//
 // Instruction base class
@@ -122,40 +208,99 @@ defvar ReadsOperand1 = "index == 1";
 defvar ReadsOperands0And1 = "index < 2";
 defvar WritesOperand0 = "index == 0";
 
+// The immediate width of an operand type: an immediate's or a target's, 0
+// for a register.
+class ImmediateWidthOf<TypeConstraint type> {
+  int value = !cond(
+    !isa<MAVOTest_Immediate>(type): !cast<MAVOTest_Immediate>(type).immediateWidth,
+    !isa<MAVOTest_Target>(type): !cast<MAVOTest_Target>(type).immediate.immediateWidth,
+    true: 0);
+}
+
+// The C++ `FieldSlice` of one field.
+class FieldSliceOf<WordField wf> {
+  string cpp = "::vorlu::mavotest::FieldSlice{::vorlu::mavotest::FieldSource::" #
+      wf.source # ", " # wf.operand # ", " # wf.hi # ", " # wf.lo #
+      ", ::vorlu::mavotest::FieldRole::" # wf.role # "}";
+}
+
+// The reference's text of field `wf` of an instruction with operands
+// `arguments` and the given fixed fields, which lies at bits `wordHi` down in
+// the word: a fixed wf with its value, an operand by its name (and its
+// wf's name, where that differs), an immediate with the bits it holds.
+class FieldProse<WordField wf, int wordHi, dag arguments,
+                 RVOpcode opcode, int f3, int f7, int f12> {
+  string operandName = !if(!eq(wf.source, "Operand"),
+                           !getdagname(arguments, wf.operand), "");
+  int operandWidth = !if(!eq(wf.source, "Operand"),
+      ImmediateWidthOf<!getdagarg<TypeConstraint>(arguments, wf.operand)>.value, 0);
+  string what = !cond(
+    !eq(wf.source, "Opcode"):
+      "opcode " # opcode.name # " " # BinaryDigits<opcode.value, 7>.text,
+    !eq(wf.source, "Funct3"): "funct3 " # BinaryDigits<f3, 3>.text,
+    !eq(wf.source, "Funct7"): "funct7 " # BinaryDigits<f7, 7>.text,
+    !eq(wf.source, "Funct12"): "funct12 " # BinaryDigits<f12, 12>.text,
+    !eq(wf.source, "Zero"): wf.name,
+    !eq(wf.role, "Immediate"):
+      "`" # operandName # "`" #
+      !cond(!and(!eq(wf.lo, 0), !eq(wf.hi, !sub(operandWidth, 1))): "",
+            !eq(wf.hi, wf.lo): " bit " # wf.hi,
+            true: " bits " # wf.hi # "-" # wf.lo),
+    !eq(operandName, wf.name): "`" # operandName # "`",
+    true: "`" # operandName # "` (" # wf.name # ")");
+  string text = what # " [" # wordHi #
+      !if(!eq(wf.width, 1), "", ":" # !sub(!add(wordHi, 1), wf.width)) # "]";
+}
+
 // `sourceRule` and `destinationRule` are the register roles. Everything
-// else is a field that the family classes set: the ISA facts, the fields of
-// the word, and the assembly layout. The operand kinds, and with them the
-// operand count and every immediate's width and written form, are read from
-// `arguments`. Both emitters are one call into lib/ops/Encoding.cpp, which
-// writes every format and layout from these facts.
+// else is a field that the family classes set: the ISA facts, the format and
+// fixed fields of the word, the assembly layout and the semantic family. The
+// operand kinds, and with them the operand count and every immediate's width
+// and written form, are read from `arguments`. Both emitters are one call
+// into lib/ops/Encoding.h, which writes every format and layout from these
+// facts; the facts reach program-level tools through the
+// MachineInstructionOpInterface model that the dialect attaches at load.
 class MAVOTest_InstructionOp<string mnemonic, string opSummary,
                              string sourceRule, string destinationRule>
     : MAVOTest_Op<mnemonic, [
         DeclareOpInterfaceMethods<RegisterAllocationOpInterface>,
-        InstructionOpInterface, InstructionOpAdaptorTrait,
-        MachineInstructionOpInterface]> {
+        InstructionOpInterface, InstructionOpAdaptorTrait]> {
   let summary = opSummary;
 
-  // ISA facts, answered through MachineInstructionOpInterface.
+  // ISA facts.
   bit hasMachineWord = 1;
   string extension = "RV32I";
   int sizeInBytes = 4;
   string labelFixup = "None";
   // Encoding fields; -1 where the format has no such field.
-  string format = "Pseudo";
-  int opcodeValue = -1;
+  WordFormat format = FormatPseudo;
+  RVOpcode opcode = OPC_NONE;
   int funct3 = -1;
   int funct7 = -1;
   int funct12 = -1;
   // "OperandList" (operands in order, separated by ", ") or "OffsetAndBase"
   // (`reg, offset(base)` from operands 0, 2 and 1).
   string assemblyLayout = "OperandList";
+  // What the executable model runs: the family and the variant within it.
+  string execFamily = "None";
+  int execVariant = 0;
 
-  // Generated C++: the operand kinds, and the fixed fields (0 where absent).
+  // The reference's description of the word, from the format's fields.
+  list<WordField> wordFields = format.fields;
+  string wordProse = "Machine word, " # format.prose # ", from bit 31 down: " #
+      !interleave(!foreach(i, !range(!size(wordFields)),
+          FieldProse<wordFields[i],
+                     !sub(31, !foldl(0, !range(i), total, j,
+                                     !add(total, wordFields[j].width))),
+                     arguments, opcode, funct3, funct7, funct12>.text), ", ") # ".";
+
+  // Generated C++: the operand kinds, the fields of the word, and the fixed
+  // fields (0 where absent).
   list<string> operandKinds = !foreach(i, !range(!size(arguments)),
       OperandKindOf<!getdagarg<TypeConstraint>(arguments, i)>.cpp);
-  string fixedFields = "::vorlu::mavotest::encoding::FixedFields{" #
-      !interleave(!foreach(value, [opcodeValue, funct3, funct7, funct12],
+  list<string> fieldSlices = !foreach(wf, wordFields, FieldSliceOf<wf>.cpp);
+  string fixedFields = "::vorlu::mavotest::FixedFields{" #
+      !interleave(!foreach(value, [opcode.value, funct3, funct7, funct12],
                            !if(!lt(value, 0), 0, value)), ", ") # "}";
 
   let extraClassDeclaration = [{
@@ -163,6 +308,12 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     static constexpr std::array<::vorlu::mavotest::OperandKind, }] #
         !size(operandKinds) # [{> kOperandKinds = {{
         }] # !interleave(operandKinds, ",\n        ") # [{}};
+    /// The fields of the machine word, from bit 31 down.
+    static constexpr std::array<::vorlu::mavotest::FieldSlice, }] #
+        !size(fieldSlices) # [{> kFields = {{
+        }] # !interleave(fieldSlices, ",\n        ") # [{}};
+    static constexpr ::vorlu::mavotest::FixedFields kFixedFields =
+        }] # fixedFields # [{;
 
     static bool hasMachineWord();
     static ::llvm::StringRef getExtension();
@@ -174,7 +325,14 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     static std::optional<uint32_t> getFunct7();
     static std::optional<uint32_t> getFunct12();
     static ::llvm::ArrayRef<::vorlu::mavotest::OperandKind> getOperandKinds();
+    static ::llvm::ArrayRef<::vorlu::mavotest::FieldSlice> getFields();
+    static bool signExtendsImmediate();
+    static ::vorlu::mavotest::ExecFamily getExecFamily();
+    static unsigned getExecVariant();
 
+    /// The machine word, given one constant attribute per operand; nothing
+    /// if they do not fit, or for a pseudo-instruction.
+    static std::optional<uint32_t> encode(::llvm::ArrayRef<::mlir::Attribute> attrs);
     /// Writes the machine word in upper-case hex without leading zeros, given
     /// one constant attribute per operand; writes nothing if they do not fit.
     static void printInstructionBinary(::llvm::raw_ostream &os,
@@ -199,10 +357,10 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
       return ::vorlu::mavotest::LabelFixup::}] # labelFixup # [{;
     }
     ::vorlu::mavotest::InstructionFormat $cppClass::getFormat() {
-      return ::vorlu::mavotest::InstructionFormat::}] # format # [{;
+      return ::vorlu::mavotest::InstructionFormat::}] # format.name # [{;
     }
     std::optional<uint32_t> $cppClass::getOpcode() {
-      return }] # !if(!lt(opcodeValue, 0), "std::nullopt", "uint32_t(" # opcodeValue # ")") # [{;
+      return }] # !if(!lt(opcode.value, 0), "std::nullopt", "uint32_t(" # opcode.value # ")") # [{;
     }
     std::optional<uint32_t> $cppClass::getFunct3() {
       return }] # !if(!lt(funct3, 0), "std::nullopt", "uint32_t(" # funct3 # ")") # [{;
@@ -216,17 +374,33 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
     ::llvm::ArrayRef<::vorlu::mavotest::OperandKind> $cppClass::getOperandKinds() {
       return kOperandKinds;
     }
+    ::llvm::ArrayRef<::vorlu::mavotest::FieldSlice> $cppClass::getFields() {
+      return kFields;
+    }
+    bool $cppClass::signExtendsImmediate() {
+      return }] # !if(format.signExtendsImmediate, "true", "false") # [{;
+    }
+    ::vorlu::mavotest::ExecFamily $cppClass::getExecFamily() {
+      return ::vorlu::mavotest::ExecFamily::}] # execFamily # [{;
+    }
+    unsigned $cppClass::getExecVariant() {
+      return }] # execVariant # [{;
+    }
     bool $cppClass::isSourceRegister(uint32_t index) {
       return }] # sourceRule # [{;
     }
     bool $cppClass::isDestinationRegister(uint32_t index) {
       return }] # destinationRule # [{;
     }
+    std::optional<uint32_t> $cppClass::encode(
+        ::llvm::ArrayRef<::mlir::Attribute> attrs) {
+      return ::vorlu::mavotest::encoding::encodeWord<kFields, kOperandKinds>(
+          kFixedFields, attrs);
+    }
     void $cppClass::printInstructionBinary(::llvm::raw_ostream &os,
         ::llvm::ArrayRef<::mlir::Attribute> attrs) {
-      ::vorlu::mavotest::encoding::writeBinary<
-          ::vorlu::mavotest::InstructionFormat::}] # format # [{, kOperandKinds>(
-          os, }] # fixedFields # [{, attrs);
+      ::vorlu::mavotest::encoding::writeBinary<kFields, kOperandKinds>(
+          os, kFixedFields, attrs);
     }
     void $cppClass::printInstructionAssembly(::llvm::raw_ostream &os,
         ::llvm::ArrayRef<::mlir::Attribute> attrs) {
@@ -237,13 +411,6 @@ class MAVOTest_InstructionOp<string mnemonic, string opSummary,
   }];
 }
 
-// Reference text (docs/MAVOTestDialect.md): a field's value as `width`
-// binary digits.
-class BinaryDigits<int value, int width> {
-  string text = "0b" # !foldl("", !range(width), digits, i,
-      digits # !cast<string>(!and(!srl(value, !sub(!sub(width, 1), i)), 1)));
-}
-
 //===----------------------------------------------------------------------===//
 // Families
 //===----------------------------------------------------------------------===//
@@ -252,18 +419,18 @@ class BinaryDigits<int value, int width> {
 class RTypeOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands1And2,
                              WritesOperand0> {
-  let format = "R";
+  let format = FormatR;
   let description =       "Operands, in order: `rd`, the register written, then `rs1` and `rs2`, "
       "the registers read; the result goes to `rd`. All three are "
       "`!mavotest.ireg` values and the textual form writes no type:\n\n"
       "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %rs2\n```\n\n"
-      "Assembly text `" # mnemonic # " rd, rs1, rs2` (ABI register names). "
-      "Machine word, R-type, from bit 31 down: funct7 " # BinaryDigits<f7, 7>.text #
-      " (7 bits), rs2, rs1 (5 each), funct3 " # BinaryDigits<f3, 3>.text # ", rd, opcode OP "
-      "" # BinaryDigits<OPC_OP.value, 7>.text # ".";
-  let opcodeValue = OPC_OP.value;
+      "Assembly text `" # mnemonic # " rd, rs1, rs2` (ABI register names). " #
+      wordProse;
+  let opcode = OPC_OP;
   let funct7 = f7;
   let funct3 = f3;
+  let execFamily = "RegisterAlu";
+  let execVariant = ExecVariant<f3, !eq(f7, kAlternateFunct7)>.value;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        IntegerRegisterType:$rs2);
   let assemblyFormat = "$rd `,` $rs1 `,` $rs2 attr-dict";
@@ -273,17 +440,17 @@ class RTypeOp<string mnemonic, int f7, int f3, string summary>
 class ITypeAluOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
-  let format = "I";
+  let format = FormatI;
   let description =       "Operands, in order: `rd`, the register written; `rs1`, the register "
       "read; `imm`, a signed 12-bit immediate (`!mavo.imm<12>`). The textual "
       "form writes no type:\n\n"
       "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %imm\n```\n\n"
       "Assembly text `" # mnemonic # " rd, rs1, imm`, the immediate in signed "
-      "decimal (all ones reads -1). Machine word, I-type, from bit 31 down: "
-      "imm (12 bits), rs1 (5), funct3 " # BinaryDigits<f3, 3>.text # ", rd (5), opcode "
-      "OP-IMM " # BinaryDigits<OPC_OP_IMM.value, 7>.text # ".";
-  let opcodeValue = OPC_OP_IMM.value;
+      "decimal (all ones reads -1). " # wordProse;
+  let opcode = OPC_OP_IMM;
   let funct3 = f3;
+  let execFamily = "ImmediateAlu";
+  let execVariant = ExecVariant<f3>.value;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm12:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
@@ -293,43 +460,43 @@ class ITypeAluOp<string mnemonic, int f3, string summary>
 class ShiftImmOp<string mnemonic, int f7, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
-  let format = "IShift";
+  let format = FormatIShift;
   let description =       "Operands, in order: `rd`, the register written; `rs1`, the register "
       "read; `imm`, the shift amount, an unsigned 5-bit immediate "
       "(`!mavo.imm<5>`). The textual form writes no type:\n\n"
       "```mlir\nmavotest." # mnemonic # " %rd, %rs1, %imm\n```\n\n"
       "Assembly text `" # mnemonic # " rd, rs1, imm`, the amount in unsigned "
-      "decimal. Machine word, I-shift (I-type with funct7), from bit 31 down: "
-      "funct7 " # BinaryDigits<f7, 7>.text # ", imm (5 bits), rs1 (5), funct3 " # BinaryDigits<f3, 3>.text # ", "
-      "rd (5), opcode OP-IMM " # BinaryDigits<OPC_OP_IMM.value, 7>.text # ".";
-  let opcodeValue = OPC_OP_IMM.value;
+      "decimal. " # wordProse;
+  let opcode = OPC_OP_IMM;
   let funct7 = f7;
   let funct3 = f3;
+  let execFamily = "ImmediateAlu";
+  let execVariant = ExecVariant<f3, !eq(f7, kAlternateFunct7)>.value;
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$rs1,
                        Imm5:$imm);
   let assemblyFormat = "$rd `,` $rs1 `,` $imm attr-dict";
 }
 
 // I-type with the offset(base) assembly form: the loads and jalr.
-class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
+class BaseOffsetOp<string mnemonic, int f3, RVOpcode major, string family,
+                   string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperand1,
                              WritesOperand0> {
-  let format = "I";
+  let format = FormatI;
   let description =       "Operands, in order: `rd`, the register written; `base`, the register "
       "read; `offset`, a signed 12-bit immediate (`!mavo.imm<12>`). " #
-      !if(!eq(opcode.value, OPC_JALR.value),
+      !if(!eq(major.value, OPC_JALR.value),
         "It jumps to (`base` + `offset`) with bit 0 cleared and writes the "
         "address of the next instruction into `rd`. ",
         "It reads memory at `base` + `offset` into `rd`. ") #
       "The textual form writes no type:\n\n"
       "```mlir\nmavotest." # mnemonic # " %rd, %base, %offset\n```\n\n"
       "Assembly text `" # mnemonic # " rd, offset(base)`, the offset in signed "
-      "decimal. Machine word, I-type, from bit 31 down: offset (12 bits), base "
-      "(rs1, 5), funct3 " # BinaryDigits<f3, 3>.text # ", rd (5), opcode " #
-      !if(!eq(opcode.value, OPC_JALR.value), "JALR ", "LOAD ") #
-      BinaryDigits<opcode.value, 7>.text # ".";
-  let opcodeValue = opcode.value;
+      "decimal. " # wordProse;
+  let opcode = major;
   let funct3 = f3;
+  let execFamily = family;
+  let execVariant = ExecVariant<f3>.value;
   let assemblyLayout = "OffsetAndBase";
   let arguments = (ins IntegerRegisterType:$rd, IntegerRegisterType:$base,
                        Imm12:$offset);
@@ -341,7 +508,7 @@ class BaseOffsetOp<string mnemonic, int f3, RVOpcode opcode, string summary>
 class StoreOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
-  let format = "S";
+  let format = FormatS;
   let description =       "Operands, in order: `value`, the register stored (RISC-V field rs2); "
       "`base`, the base address register (rs1); `offset`, a signed 12-bit "
       "immediate (`!mavo.imm<12>`). The order mirrors the loads' destination, "
@@ -349,11 +516,11 @@ class StoreOp<string mnemonic, int f3, string summary>
       "memory at `base` + `offset`. The textual form writes no type:\n\n"
       "```mlir\nmavotest." # mnemonic # " %value, %base, %offset\n```\n\n"
       "Assembly text `" # mnemonic # " value, offset(base)`, the offset in "
-      "signed decimal. Machine word, S-type, from bit 31 down: offset bits "
-      "11-5 (7), value (rs2, 5), base (rs1, 5), funct3 " # BinaryDigits<f3, 3>.text # ", "
-      "offset bits 4-0 (5), opcode STORE " # BinaryDigits<OPC_STORE.value, 7>.text # ".";
-  let opcodeValue = OPC_STORE.value;
+      "signed decimal. " # wordProse;
+  let opcode = OPC_STORE;
   let funct3 = f3;
+  let execFamily = "Store";
+  let execVariant = ExecVariant<f3>.value;
   let assemblyLayout = "OffsetAndBase";
   let arguments = (ins IntegerRegisterType:$value, IntegerRegisterType:$base,
                        Imm12:$offset);
@@ -363,7 +530,7 @@ class StoreOp<string mnemonic, int f3, string summary>
 class BranchOp<string mnemonic, int f3, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsOperands0And1,
                              WritesNone> {
-  let format = "B";
+  let format = FormatB;
   let description =       "Operands, in order: `rs1` and `rs2`, the registers read and compared, "
       "and `target`: a byte offset from the branch (`!mavo.imm<13>`, whose bit "
       "0 is not encoded) or a label (`!mavo.label`). It writes no register. "
@@ -371,23 +538,24 @@ class BranchOp<string mnemonic, int f3, string summary>
       "```mlir\nmavotest." # mnemonic # " %rs1, %rs2, %target : !mavo.imm<13>\n"
       "mavotest." # mnemonic # " %rs1, %rs2, %loop : !mavo.label\n```\n\n"
       "Assembly text `" # mnemonic # " rs1, rs2, target`: a label by name, an "
-      "immediate as its unsigned 13-bit value (-4 reads 8188). Machine word, "
-      "B-type, from bit 31 down: target bit 12, bits 10-5, rs2, rs1, funct3 "
-      "" # BinaryDigits<f3, 3>.text # ", target bits 4-1, bit 11, opcode BRANCH "
-      "" # BinaryDigits<OPC_BRANCH.value, 7>.text # ". A label has no machine word until the "
+      "immediate as its unsigned 13-bit value (-4 reads 8188). " # wordProse #
+      " A label has no machine word until the "
       "program is laid out (mavotest-translate resolves it); the static "
       "binary emitter writes nothing for one.";
-  let opcodeValue = OPC_BRANCH.value;
+  let opcode = OPC_BRANCH;
   let funct3 = f3;
+  let execFamily = "Branch";
+  let execVariant = ExecVariant<f3>.value;
   let labelFixup = "BranchOffset";
   let arguments = (ins IntegerRegisterType:$rs1, IntegerRegisterType:$rs2,
                        Imm13OrLabel:$target);
   let assemblyFormat = "$rs1 `,` $rs2 `,` $target `:` type($target) attr-dict";
 }
 
-class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
+class UTypeOp<string mnemonic, RVOpcode major, string fixup, string family,
+              string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
-  let format = "U";
+  let format = FormatU;
   let description =       "Operands, in order: `rd`, the register written, and `imm`: the full "
       "32-bit value (`!mavo.imm<32>`) whose upper 20 bits the word holds, or "
       "a label (`!mavo.label`). It reads no register. The textual form ends "
@@ -395,19 +563,18 @@ class UTypeOp<string mnemonic, RVOpcode opcode, string fixup, string summary>
       "```mlir\nmavotest." # mnemonic # " %rd, %imm : !mavo.imm<32>\n```\n\n"
       "Assembly text `" # mnemonic # " rd, imm`: the whole value in unsigned "
       "decimal, not its upper 20 bits (0x12345000 reads 305418240), or the "
-      "label's name. Machine word, U-type, from bit 31 down: imm bits 31-12 "
-      "(20), rd (5), opcode " # !if(!eq(opcode.value, OPC_LUI.value), "LUI ", "AUIPC ") #
-      BinaryDigits<opcode.value, 7>.text # "; bits 11-0 of the value are not "
+      "label's name. " # wordProse # " Bits 11-0 of the value are not "
       "encoded. A label has no machine word until the program is laid out.";
-  let opcodeValue = opcode.value;
+  let opcode = major;
+  let execFamily = family;
   let labelFixup = fixup;
   let arguments = (ins IntegerRegisterType:$rd, Imm32OrLabel:$imm);
   let assemblyFormat = "$rd `,` $imm `:` type($imm) attr-dict";
 }
 
-class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
+class JTypeOp<string mnemonic, RVOpcode major, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesOperand0> {
-  let format = "J";
+  let format = FormatJ;
   let description =       "Operands, in order: `rd`, the register written with the address of "
       "the next instruction, and `target`: a byte offset from the jump "
       "(`!mavo.imm<21>`, signed, bit 0 not encoded) or a label "
@@ -415,11 +582,10 @@ class JTypeOp<string mnemonic, RVOpcode opcode, string summary>
       "type of the target:\n\n"
       "```mlir\nmavotest." # mnemonic # " %rd, %target : !mavo.imm<21>\n```\n\n"
       "Assembly text `" # mnemonic # " rd, target`, an immediate in signed "
-      "decimal. Machine word, J-type, from bit 31 down: target bit 20, bits "
-      "10-1, bit 11, bits 19-12, rd (5), opcode JAL "
-      "" # BinaryDigits<opcode.value, 7>.text # ". A label has no machine word until the "
+      "decimal. " # wordProse # " A label has no machine word until the "
       "program is laid out.";
-  let opcodeValue = opcode.value;
+  let opcode = major;
+  let execFamily = "JumpAndLink";
   let labelFixup = "JumpOffset";
   let arguments = (ins IntegerRegisterType:$rd, Imm21OrLabel:$target);
   let assemblyFormat = "$rd `,` $target `:` type($target) attr-dict";
@@ -451,16 +617,15 @@ class LoadAddressOp<string mnemonic, string summary>
 // emitters ignore whatever attributes they are handed.
 class SystemOp<string mnemonic, int f12, string summary>
     : MAVOTest_InstructionOp<mnemonic, summary, ReadsNone, WritesNone> {
-  let format = "System";
+  let format = FormatSystem;
   let description =       "No operands: it reads and writes no register, and the textual form is "
       "the name alone:\n\n```mlir\nmavotest." # mnemonic # "\n```\n\n"
-      "Assembly text `" # mnemonic # "`. Machine word: a fixed word of the "
-      "SYSTEM format (I-type with every register field 0): funct12 "
-      "" # BinaryDigits<f12, 12>.text # ", rs1 0, funct3 0b000, rd 0, opcode SYSTEM "
-      "" # BinaryDigits<OPC_SYSTEM.value, 7>.text # ".";
-  let opcodeValue = OPC_SYSTEM.value;
+      "Assembly text `" # mnemonic # "`. A fixed word. " # wordProse;
+  let opcode = OPC_SYSTEM;
   let funct3 = 0b000;
   let funct12 = f12;
+  let execFamily = "System";
+  let execVariant = ExecVariant<f12>.value;
   let assemblyFormat = "attr-dict";
 }
 
@@ -493,13 +658,13 @@ def MAVOTest_SLLI  : ShiftImmOp<"slli",  0b0000000, 0b001, "shift left logical i
 def MAVOTest_SRLI  : ShiftImmOp<"srli",  0b0000000, 0b101, "shift right logical immediate">;
 def MAVOTest_SRAI  : ShiftImmOp<"srai",  0b0100000, 0b101, "shift right arithmetic immediate">;
 
-//                                 mnemonic  funct3 opcode    summary
-def MAVOTest_LBOp   : BaseOffsetOp<"lb",     0b000, OPC_LOAD, "load byte">;
-def MAVOTest_LHOp   : BaseOffsetOp<"lh",     0b001, OPC_LOAD, "load halfword">;
-def MAVOTest_LWOp   : BaseOffsetOp<"lw",     0b010, OPC_LOAD, "load word">;
-def MAVOTest_LBUOp  : BaseOffsetOp<"lbu",    0b100, OPC_LOAD, "load byte, unsigned">;
-def MAVOTest_LHUOp  : BaseOffsetOp<"lhu",    0b101, OPC_LOAD, "load halfword, unsigned">;
-def MAVOTest_JALROp : BaseOffsetOp<"jalr",   0b000, OPC_JALR, "jump and link register">;
+//                                 mnemonic  funct3 opcode    model family           summary
+def MAVOTest_LBOp   : BaseOffsetOp<"lb",     0b000, OPC_LOAD, "Load",                "load byte">;
+def MAVOTest_LHOp   : BaseOffsetOp<"lh",     0b001, OPC_LOAD, "Load",                "load halfword">;
+def MAVOTest_LWOp   : BaseOffsetOp<"lw",     0b010, OPC_LOAD, "Load",                "load word">;
+def MAVOTest_LBUOp  : BaseOffsetOp<"lbu",    0b100, OPC_LOAD, "Load",                "load byte, unsigned">;
+def MAVOTest_LHUOp  : BaseOffsetOp<"lhu",    0b101, OPC_LOAD, "Load",                "load halfword, unsigned">;
+def MAVOTest_JALROp : BaseOffsetOp<"jalr",   0b000, OPC_JALR, "JumpAndLinkRegister", "jump and link register">;
 
 //                           mnemonic  funct3 summary
 def MAVOTest_SB    : StoreOp<"sb",     0b000, "store byte">;
@@ -514,9 +679,9 @@ def MAVOTest_BGE   : BranchOp<"bge",    0b101, "branch if greater or equal">;
 def MAVOTest_BLTU  : BranchOp<"bltu",   0b110, "branch if less than, unsigned">;
 def MAVOTest_BGEU  : BranchOp<"bgeu",   0b111, "branch if greater or equal, unsigned">;
 
-//                           mnemonic opcode     label fixup       summary
-def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "AbsoluteHigh",   "load upper immediate">;
-def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "PcRelativeHigh", "add upper immediate to pc">;
+//                           mnemonic opcode     label fixup       model family    summary
+def MAVOTest_LUI   : UTypeOp<"lui",   OPC_LUI,   "AbsoluteHigh",   "LoadUpper",    "load upper immediate">;
+def MAVOTest_AUIPC : UTypeOp<"auipc", OPC_AUIPC, "PcRelativeHigh", "AddUpperToPc", "add upper immediate to pc">;
 
 //                           mnemonic opcode   summary
 def MAVOTest_JAL   : JTypeOp<"jal",   OPC_JAL, "jump and link">;

@@ -44,8 +44,8 @@ def MAVOTest_Dialect : Dialect {
     void registerTypes();
     void registerAttributes();
 
-    /// The decoder's table of the instructions, made once the operations are
-    /// registered (lib/ops/DecoderTable.h).
+    /// The decoder's attributes of this context, made on the first decode
+    /// (lib/ops/DecoderTable.h).
     const ::vorlu::mavotest::detail::DecoderTable &getDecoderTable() const {
       return *decoderTable;
     }

@@ -5,6 +5,7 @@
 
 #include "mlir/IR/OpDefinition.h"
 #include "llvm/ADT/ArrayRef.h"
+#include "llvm/ADT/StringRef.h"
 
 #include <array>
 #include <cstdint>
@@ -79,8 +80,78 @@ struct OperandKind {
   constexpr bool isRegister() const { return operandClass == OperandClass::Register; }
 };
 
+/// Where the bits of one field of a machine word come from.
+enum class FieldSource : uint8_t { Opcode, Funct3, Funct7, Funct12, Zero, Operand };
+
+/// What the ISA manual calls an operand field: the register fields rd, rs1,
+/// rs2, or (part of) the immediate. Fixed fields have no role.
+enum class FieldRole : uint8_t { Fixed, Rd, Rs1, Rs2, Immediate };
+
+/// One field of a machine word, as an instruction's format lists it: bits
+/// `hi`..`lo` of its source, so `hi - lo + 1` bits wide. For a register
+/// operand the source is the register's number.
+struct FieldSlice {
+  FieldSource source;
+  uint8_t operand; // the operand position, for FieldSource::Operand
+  uint8_t hi;
+  uint8_t lo;
+  FieldRole role;
+
+  constexpr unsigned width() const { return hi - lo + 1; }
+  constexpr bool isFixed() const { return source != FieldSource::Operand; }
+};
+
+/// The fixed fields of one instruction; a field its format lacks is 0.
+struct FixedFields {
+  uint32_t opcode;
+  uint32_t funct3;
+  uint32_t funct7;
+  uint32_t funct12;
+
+  constexpr uint32_t get(FieldSource source) const {
+    switch (source) {
+    case FieldSource::Opcode:
+      return opcode;
+    case FieldSource::Funct3:
+      return funct3;
+    case FieldSource::Funct7:
+      return funct7;
+    case FieldSource::Funct12:
+      return funct12;
+    case FieldSource::Zero:
+    case FieldSource::Operand:
+      break;
+    }
+    return 0;
+  }
+};
+
+/// The bits of the immediate operand of an instruction with fields `fields`
+/// and operand kinds `kinds` that its word does not hold (bit 0 of branch
+/// and jump offsets, bits 11-0 of the upper immediates); 0 when it has no
+/// immediate or holds all of it.
+inline uint32_t getDroppedBits(llvm::ArrayRef<FieldSlice> fields,
+                               llvm::ArrayRef<OperandKind> kinds) {
+  auto lowBits = [](unsigned width) {
+    return width >= 32 ? ~uint32_t(0) : (uint32_t(1) << width) - 1;
+  };
+  if (fields.empty()) // a pseudo-instruction: no word to hold anything
+    return 0;
+  for (unsigned operand = 0; operand < kinds.size(); ++operand) {
+    if (kinds[operand].isRegister())
+      continue;
+    uint32_t dropped = lowBits(kinds[operand].immediateWidth);
+    for (const FieldSlice &field : fields)
+      if (!field.isFixed() && field.operand == operand)
+        dropped &= ~(lowBits(field.width()) << field.lo);
+    return dropped;
+  }
+  return 0;
+}
+
 } // namespace vorlu::mavotest
 
+#include "mavotest/ExecFamily.h.inc"
 #include "mavotest/MachineInstructionInterface.h.inc"
 
 #endif // MAVOTEST_MACHINEINSTRUCTION_H

@@ -1,9 +1,11 @@
 //===- MachineInstructionInterface.td - facts of an instruction -*- tablegen -*-===//
 //
 // What program-level tools (layout, label resolution, binary and object
-// output, the decoder) ask of an instruction operation without knowing its
-// class: every answer is a fact written once in the instruction's `.td` row
-// or family class.
+// output, the decoder, the executable model) ask of an instruction operation
+// without knowing its class: every answer is a fact written once in the
+// instruction's `.td` row, family class or format. The instruction classes
+// do not list this interface: the dialect attaches it to each of them as an
+// external model when it loads.
 //
 //===----------------------------------------------------------------------===//
 
@@ -48,6 +50,29 @@ def MachineInstructionOpInterface
       "The kind of every operand, in operand order (register, immediate of "
       "a width, or target).",
       "::llvm::ArrayRef<::vorlu::mavotest::OperandKind>", "getOperandKinds">,
+    StaticInterfaceMethod<
+      "The fields of the machine word, from bit 31 down (none for a "
+      "pseudo-instruction): fixed fields and where each operand goes.",
+      "::llvm::ArrayRef<::vorlu::mavotest::FieldSlice>", "getFields">,
+    StaticInterfaceMethod<
+      "The bits of the immediate operand that the word does not hold.",
+      "uint32_t", "getDroppedBits">,
+    StaticInterfaceMethod<
+      "Whether the instruction sign-extends the immediate its word holds "
+      "from the operand's width.",
+      "bool", "signExtendsImmediate">,
+    StaticInterfaceMethod<
+      "The executable model's semantic family of the instruction.",
+      "::vorlu::mavotest::ExecFamily", "getExecFamily">,
+    StaticInterfaceMethod<
+      "The operation within the family: the selecting field shifted left by "
+      "one, plus the alternate bit.",
+      "unsigned", "getExecVariant">,
+    StaticInterfaceMethod<
+      "The machine word, given one constant attribute per operand; nothing "
+      "if they do not fit, or for a pseudo-instruction.",
+      "std::optional<uint32_t>", "encode",
+      (ins "::llvm::ArrayRef<::mlir::Attribute>":$attrs)>,
   ];
 }
 

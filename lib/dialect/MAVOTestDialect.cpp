@@ -1,6 +1,7 @@
 //===- MAVOTestDialect.cpp - dialect object and registration --------------===//
 
 #include "mavotest/MAVOTestDialect.h"
+#include "MachineInstructionModel.h"
 #include "OperationRegistration.h"
 #include "ops/DecoderTable.h"
 #include "mavotest/MAVOTestOps.h"
@@ -23,7 +24,13 @@ void MAVOTestDialect::initialize() {
 #define GET_OP_LIST
 #include "mavotest/MAVOTestOps.cpp.inc"
       >(*this);
-  decoderTable = std::make_unique<detail::DecoderTable>(*this);
+  detail::attachMachineInstructionModels<
+#define GET_OP_LIST
+#include "mavotest/MAVOTestOps.cpp.inc"
+      >(*getContext());
+  // The decoder's match table is made once per process; the context's part
+  // is made on its first decode.
+  decoderTable = std::make_unique<detail::DecoderTable>(getContext());
 }
 
 // A folded value re-enters the IR as a host constant when it is a typed

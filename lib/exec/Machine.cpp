@@ -307,7 +307,7 @@ struct Semantics {
 static constexpr std::array<Semantics::Entry, kNumKinds> kHandlers =
     Semantics::makeTable(std::make_index_sequence<kNumKinds>());
 
-bool vorlu::mavotest::exec::detail::hasSemantics(uint8_t kind) {
+bool vorlu::mavotest::exec::detail::hasSemantics(unsigned kind) {
   return kind < kNumKinds && kHandlers[kind].defined;
 }
 
@@ -465,20 +465,22 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   &&kind_##F##_0, &&kind_##F##_1, &&kind_##F##_2, &&kind_##F##_3,              \
       &&kind_##F##_4, &&kind_##F##_5, &&kind_##F##_6, &&kind_##F##_7,          \
       &&kind_##F##_8, &&kind_##F##_9, &&kind_##F##_10, &&kind_##F##_11,        \
-      &&kind_##F##_12, &&kind_##F##_13, &&kind_##F##_14, &&kind_##F##_15
+      &&kind_##F##_12, &&kind_##F##_13, &&kind_##F##_14, &&kind_##F##_15,
+// Every family a kind byte can name, whether the records use it or not, so
+// that a new family needs no label of its own.
+// clang-format off
+#define MAVOTEST_EXEC_EVERY_FAMILY(M)                                          \
+  M(0)  M(1)  M(2)  M(3)  M(4)  M(5)  M(6)  M(7)                               \
+  M(8)  M(9)  M(10) M(11) M(12) M(13) M(14) M(15)
+// clang-format on
 
 template <bool Observed>
 RunResult
 Machine::runLoop(uint64_t maxSteps,
                  llvm::function_ref<void(const StepEvent &)> observer) {
-  static_assert(kNumFamilies == 12, "one line of labels per family");
+  static_assert(kNumKinds == 16 * 16, "a label per kind byte");
   static const void *const labels[kNumKinds] = {
-      MAVOTEST_EXEC_LABELS(0),  MAVOTEST_EXEC_LABELS(1),
-      MAVOTEST_EXEC_LABELS(2),  MAVOTEST_EXEC_LABELS(3),
-      MAVOTEST_EXEC_LABELS(4),  MAVOTEST_EXEC_LABELS(5),
-      MAVOTEST_EXEC_LABELS(6),  MAVOTEST_EXEC_LABELS(7),
-      MAVOTEST_EXEC_LABELS(8),  MAVOTEST_EXEC_LABELS(9),
-      MAVOTEST_EXEC_LABELS(10), MAVOTEST_EXEC_LABELS(11)};
+      MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_LABELS)};
 
   // The memory a load or store is about to access, taken before it runs,
   // since a load may overwrite its base register.
@@ -542,18 +544,7 @@ Machine::runLoop(uint64_t maxSteps,
     goto finished;
   goto *labels[current->kind];
 
-  MAVOTEST_EXEC_FAMILY(0)
-  MAVOTEST_EXEC_FAMILY(1)
-  MAVOTEST_EXEC_FAMILY(2)
-  MAVOTEST_EXEC_FAMILY(3)
-  MAVOTEST_EXEC_FAMILY(4)
-  MAVOTEST_EXEC_FAMILY(5)
-  MAVOTEST_EXEC_FAMILY(6)
-  MAVOTEST_EXEC_FAMILY(7)
-  MAVOTEST_EXEC_FAMILY(8)
-  MAVOTEST_EXEC_FAMILY(9)
-  MAVOTEST_EXEC_FAMILY(10)
-  MAVOTEST_EXEC_FAMILY(11)
+  MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_FAMILY)
 
 finished:
   RunResult result{StopReason::StepLimit, steps, getAddress(current)};
@@ -574,6 +565,7 @@ finished:
   return result;
 }
 
+#undef MAVOTEST_EXEC_EVERY_FAMILY
 #undef MAVOTEST_EXEC_LABELS
 #undef MAVOTEST_EXEC_FAMILY
 #undef MAVOTEST_EXEC_KIND

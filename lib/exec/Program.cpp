@@ -2,11 +2,10 @@
 //
 // Turns an instruction, given as its registered operation and its operand
 // attributes, into the compact record the run loop executes. Everything the
-// model needs to know about an instruction comes from its encoding facts:
-// the opcode picks the semantic family, funct3 (and funct7's alternate bit,
-// funct12 for the system instructions) the operation within it, exactly as
-// the ISA manual's tables do; the format says which operand is which field
-// and how the immediate is extended.
+// model needs to know about an instruction comes from its record: the
+// semantic family and the variant within it, the fields of its word (which
+// operand is rd, rs1, rs2 or the immediate, and which immediate bits the word
+// holds) and whether its immediate is sign-extended.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,9 +18,7 @@
 #include "mavotest/Decoder.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/MachineInstruction.h"
-#include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Layout.h"
-#include "ops/FieldLayout.h"
 
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/MathExtras.h"
@@ -41,123 +38,41 @@ struct OperandRoles {
 
 } // namespace
 
-/// The low bit of each register field in every RV32I format.
-static constexpr unsigned kRdBit = 7, kRs1Bit = 15, kRs2Bit = 20;
-
-/// The roles of the operands, read off the format's field layout (the one
-/// the encoders write and the decoder reads): the register operand whose
-/// field starts at bit 7 is rd, and so on; the operand that is no register
-/// is the immediate.
-static OperandRoles getOperandRoles(InstructionFormat format,
-                                    ArrayRef<OperandKind> kinds) {
+/// The roles of the operands, as the fields of the instruction's word name
+/// them (the fields the encoders write and the decoder reads).
+static OperandRoles getOperandRoles(ArrayRef<FieldSlice> fields) {
   OperandRoles roles;
-  unsigned bit = 32;
-  for (const encoding::FieldSlice &field : encoding::getFieldLayout(format)) {
-    bit -= field.width();
-    if (field.source != encoding::FieldSource::Operand ||
-        field.operand >= kinds.size())
-      continue;
+  for (const FieldSlice &field : fields) {
     int operand = field.operand;
-    if (!kinds[operand].isRegister())
-      roles.immediate = operand;
-    else if (bit == kRdBit)
+    switch (field.role) {
+    case FieldRole::Rd:
       roles.rd = operand;
-    else if (bit == kRs1Bit)
+      break;
+    case FieldRole::Rs1:
       roles.rs1 = operand;
-    else if (bit == kRs2Bit)
+      break;
+    case FieldRole::Rs2:
       roles.rs2 = operand;
+      break;
+    case FieldRole::Immediate:
+      roles.immediate = operand;
+      break;
+    case FieldRole::Fixed:
+      break;
+    }
   }
   return roles;
 }
 
-/// The immediate as the instruction uses it: sign-extended where the ISA
-/// extends it, with the bits its word does not hold cleared (bit 0 of branch
-/// and jump offsets, bits 11-0 of the upper immediates).
-static uint32_t prepareImmediate(InstructionFormat format, uint32_t bits) {
-  switch (format) {
-  case InstructionFormat::I:
-  case InstructionFormat::S:
-    return static_cast<uint32_t>(llvm::SignExtend32<12>(bits));
-  case InstructionFormat::IShift:
-    return bits & 0x1F;
-  case InstructionFormat::B:
-    return static_cast<uint32_t>(llvm::SignExtend32<13>(bits)) & ~1u;
-  case InstructionFormat::U:
-    return bits & 0xFFFFF000u;
-  case InstructionFormat::J:
-    return static_cast<uint32_t>(llvm::SignExtend32<21>(bits)) & ~1u;
-  default:
-    return bits;
-  }
-}
-
-/// The kind of an instruction from its encoding facts, or nothing when the
-/// model has no semantics for them.
-static std::optional<uint8_t>
-getKind(MachineInstructionOpInterface::Concept *facts) {
-  InstructionFormat format = facts->getFormat();
-  std::optional<uint32_t> opcodeValue = facts->getOpcode();
-  if (!opcodeValue)
-    return std::nullopt;
-  uint32_t funct3 = facts->getFunct3().value_or(0);
-  std::optional<uint32_t> funct7 = facts->getFunct7();
-  if (funct7 && *funct7 != 0 && *funct7 != kAlternateFunct7)
-    return std::nullopt;
-  bool alternate = funct7 == kAlternateFunct7;
-
-  std::optional<uint8_t> kind;
-  switch (*opcodeValue) {
-  case opcode::Op:
-    if (format == InstructionFormat::R)
-      kind = makeKind(Family::RegisterAlu, funct3, alternate);
-    break;
-  case opcode::OpImm:
-    // The shifts are the OP-IMM operations whose immediate field holds
-    // funct7 and a shift amount.
-    if ((format == InstructionFormat::IShift) == (funct3 == 1 || funct3 == 5))
-      kind = makeKind(Family::ImmediateAlu, funct3, alternate);
-    break;
-  case opcode::Load:
-    if (format == InstructionFormat::I)
-      kind = makeKind(Family::Load, funct3);
-    break;
-  case opcode::Store:
-    if (format == InstructionFormat::S)
-      kind = makeKind(Family::Store, funct3);
-    break;
-  case opcode::Branch:
-    if (format == InstructionFormat::B)
-      kind = makeKind(Family::Branch, funct3);
-    break;
-  case opcode::Lui:
-    if (format == InstructionFormat::U)
-      kind = makeKind(Family::LoadUpper);
-    break;
-  case opcode::Auipc:
-    if (format == InstructionFormat::U)
-      kind = makeKind(Family::AddUpperToPc);
-    break;
-  case opcode::Jal:
-    if (format == InstructionFormat::J)
-      kind = makeKind(Family::JumpAndLink);
-    break;
-  case opcode::Jalr:
-    if (format == InstructionFormat::I && funct3 == 0)
-      kind = makeKind(Family::JumpAndLinkRegister);
-    break;
-  case opcode::System: {
-    std::optional<uint32_t> funct12 = facts->getFunct12();
-    if (format == InstructionFormat::System && funct3 == 0 && funct12 &&
-        *funct12 < 2)
-      kind = makeKind(Family::System, *funct12);
-    break;
-  }
-  default:
-    break;
-  }
-  if (!kind || !hasSemantics(*kind))
-    return std::nullopt;
-  return kind;
+/// The immediate as the instruction uses it: the bits its word holds (bit 0
+/// of branch and jump offsets and bits 11-0 of the upper immediates are
+/// not), sign-extended from the operand's width where the ISA extends it.
+static uint32_t prepareImmediate(const MachineInstructionOpInterface::Concept &facts,
+                                 unsigned width, uint32_t bits) {
+  bits &= ~facts.getDroppedBits();
+  if (facts.signExtendsImmediate() && width < 32)
+    return static_cast<uint32_t>(llvm::SignExtend32(bits, width));
+  return bits;
 }
 
 /// The integer register number held by `attr`.
@@ -177,17 +92,17 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
   if (!facts || !emitter || !facts->hasMachineWord())
     return emitError() << "'" << name.getStringRef()
                        << "' is not a machine instruction of this target";
-  std::optional<uint8_t> kind = getKind(facts);
-  if (!kind)
+  uint8_t kind = makeKind(facts->getExecFamily(), facts->getExecVariant());
+  if (!hasSemantics(kind))
     return emitError() << "'" << name.getStringRef()
                        << "' has no semantics in the executable model";
   ArrayRef<OperandKind> kinds = facts->getOperandKinds();
   if (operands.size() != kinds.size())
     return emitError() << "'" << name.getStringRef() << "' takes "
                        << kinds.size() << " operands, got " << operands.size();
-  OperandRoles roles = getOperandRoles(facts->getFormat(), kinds);
+  OperandRoles roles = getOperandRoles(facts->getFields());
 
-  ExecutableInstruction instruction{*kind, kSinkRegister, 0, 0, 0};
+  ExecutableInstruction instruction{kind, kSinkRegister, 0, 0, 0};
   auto readRegister = [&](int position, uint8_t &field) -> LogicalResult {
     if (position < 0)
       return success();
@@ -216,12 +131,11 @@ Program::append(RegisteredOperationName name, ArrayRef<Attribute> operands,
                          << name.getStringRef() << "' must be a " << width
                          << "-bit immediate, got " << operand;
     instruction.immediate = prepareImmediate(
-        facts->getFormat(),
+        *facts, width,
         static_cast<uint32_t>(immediate.getValue().getZExtValue()));
   }
 
-  std::optional<uint32_t> word = program::getMachineWord(
-      {0, name, nullptr, SmallVector<Attribute, 3>(operands), /*label=*/{}});
+  std::optional<uint32_t> word = facts->encode(operands);
   if (!word)
     return emitError() << "'" << name.getStringRef()
                        << "' has no machine word for these operands";

@@ -1,7 +1,7 @@
-//===- Encoding.cpp - RV32I word formats and assembly layouts -------------===//
+//===- Encoding.cpp - registers of other dialects for the encoders --------===//
 //
-// The out-of-line parts of the encoders: the slow path for registers of
-// other dialects and the field layouts by format, for the decoder.
+// The out-of-line part of the encoders: the slow path for registers of
+// other dialects.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,46 +27,3 @@ encoding::getForeignIntegerRegister(Attribute attr) {
     return std::nullopt;
   return IntegerRegisterInfo{index, reg.getRegisterAssembly()};
 }
-
-template <InstructionFormat F>
-static constexpr unsigned getLayoutWidth() {
-  unsigned width = 0;
-  for (const FieldSlice &slice : FormatLayout<F>::fields)
-    width += slice.width();
-  return width;
-}
-
-static_assert(getLayoutWidth<InstructionFormat::R>() == 32 &&
-                  getLayoutWidth<InstructionFormat::I>() == 32 &&
-                  getLayoutWidth<InstructionFormat::IShift>() == 32 &&
-                  getLayoutWidth<InstructionFormat::S>() == 32 &&
-                  getLayoutWidth<InstructionFormat::B>() == 32 &&
-                  getLayoutWidth<InstructionFormat::U>() == 32 &&
-                  getLayoutWidth<InstructionFormat::J>() == 32 &&
-                  getLayoutWidth<InstructionFormat::System>() == 32,
-              "a format must fill exactly 32 bits");
-
-ArrayRef<FieldSlice> encoding::getFieldLayout(InstructionFormat format) {
-  switch (format) {
-  case InstructionFormat::R:
-    return FormatLayout<InstructionFormat::R>::fields;
-  case InstructionFormat::I:
-    return FormatLayout<InstructionFormat::I>::fields;
-  case InstructionFormat::IShift:
-    return FormatLayout<InstructionFormat::IShift>::fields;
-  case InstructionFormat::S:
-    return FormatLayout<InstructionFormat::S>::fields;
-  case InstructionFormat::B:
-    return FormatLayout<InstructionFormat::B>::fields;
-  case InstructionFormat::U:
-    return FormatLayout<InstructionFormat::U>::fields;
-  case InstructionFormat::J:
-    return FormatLayout<InstructionFormat::J>::fields;
-  case InstructionFormat::System:
-    return FormatLayout<InstructionFormat::System>::fields;
-  case InstructionFormat::Pseudo:
-    break;
-  }
-  return {};
-}
-

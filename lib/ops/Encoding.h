@@ -1,12 +1,13 @@
 //===- Encoding.h - RV32I word formats and assembly layouts -----*- C++ -*-===//
 //
 // The emitters of every instruction operation are one call each into these
-// templates: the binary emitter names its format and passes its fixed
+// templates: the encoder and the binary emitter name the operation's field
+// list (`kFields`, from its format's `.td` record) and pass its fixed
 // fields, the assembly emitter names its layout and passes its mnemonic, and
-// both name the operation's constant operand kinds (from the `.td`) and pass
+// all name the operation's constant operand kinds (from the `.td`) and pass
 // the operand attributes they were handed. Each emitter thus instantiates
-// code for its own instruction, with the field layout of FieldLayout.h and
-// its operand kinds folded in.
+// code for its own instruction, with its field layout and operand kinds
+// folded in.
 //
 // Every emitter checks its operand attributes before it writes anything and
 // writes nothing at all when one of them does not fit: the list must hold
@@ -123,46 +124,48 @@ readOperandsBits([[maybe_unused]] llvm::ArrayRef<mlir::Attribute> attrs,
   return (readOperandBits<Kinds, I>(attrs, operands) && ...);
 }
 
-/// The bits of field `I` of format `F`, in the low bits of the result.
-template <InstructionFormat F, size_t I>
+/// The bits of field `I` of `Fields`, in the low bits of the result.
+template <const auto &Fields, size_t I>
 LLVM_ATTRIBUTE_ALWAYS_INLINE uint32_t
 getFieldBits(const FixedFields &fixed, const uint32_t *operands) {
-  constexpr FieldSlice slice = FormatLayout<F>::fields[I];
+  constexpr FieldSlice slice = Fields[I];
   uint32_t source =
       slice.isFixed() ? fixed.get(slice.source) : operands[slice.operand];
   return (source >> slice.lo) & ((uint64_t(1) << slice.width()) - 1);
 }
 
-/// Concatenates the fields of format `F`, the most significant first.
-template <InstructionFormat F, size_t... I>
+/// Concatenates the fields of `Fields`, the most significant first.
+template <const auto &Fields, size_t... I>
 LLVM_ATTRIBUTE_ALWAYS_INLINE uint32_t
 concatenate(const FixedFields &fixed, const uint32_t *operands,
             std::index_sequence<I...>) {
   uint64_t word = 0;
-  ((word = (word << FormatLayout<F>::fields[I].width()) |
-           getFieldBits<F, I>(fixed, operands)),
+  ((word = (word << Fields[I].width()) |
+           getFieldBits<Fields, I>(fixed, operands)),
    ...);
   return static_cast<uint32_t>(word);
 }
 
-/// The machine word of an instruction of format `F` with the given fixed
-/// fields and operand kinds, from one constant attribute per operand; nothing
-/// if they do not fit, or for a pseudo-instruction.
-template <InstructionFormat F, const auto &Kinds>
+/// The machine word of an instruction with the fields `Fields` (from bit 31
+/// down), the given fixed fields and operand kinds, from one constant
+/// attribute per operand; nothing if they do not fit, or for a
+/// pseudo-instruction, which has no fields.
+template <const auto &Fields, const auto &Kinds>
 LLVM_ATTRIBUTE_ALWAYS_INLINE std::optional<uint32_t>
 encodeWord(const FixedFields &fixed, llvm::ArrayRef<mlir::Attribute> attrs) {
-  if constexpr (F == InstructionFormat::Pseudo) {
+  if constexpr (Fields.empty()) {
     return std::nullopt;
   } else {
+    static_assert(getFieldsWidth<Fields>() == 32,
+                  "a format must fill exactly 32 bits");
     if (!fitsOperandCount<Kinds>(attrs))
       return std::nullopt;
     uint32_t operands[std::max<size_t>(Kinds.size(), 1)];
     if (!readOperandsBits<Kinds>(attrs, operands,
                                  std::make_index_sequence<Kinds.size()>()))
       return std::nullopt;
-    constexpr size_t numFields = std::size(FormatLayout<F>::fields);
-    return concatenate<F>(fixed, operands,
-                          std::make_index_sequence<numFields>());
+    return concatenate<Fields>(fixed, operands,
+                               std::make_index_sequence<Fields.size()>());
   }
 }
 
@@ -179,11 +182,11 @@ LLVM_ATTRIBUTE_ALWAYS_INLINE void writeWord(llvm::raw_ostream &os,
 }
 
 /// Writes the word `encodeWord` gives, if any.
-template <InstructionFormat F, const auto &Kinds>
+template <const auto &Fields, const auto &Kinds>
 LLVM_ATTRIBUTE_ALWAYS_INLINE void
 writeBinary(llvm::raw_ostream &os, const FixedFields &fixed,
             llvm::ArrayRef<mlir::Attribute> attrs) {
-  if (std::optional<uint32_t> word = encodeWord<F, Kinds>(fixed, attrs))
+  if (std::optional<uint32_t> word = encodeWord<Fields, Kinds>(fixed, attrs))
     writeWord(os, *word);
 }
 

@@ -17,6 +17,7 @@
 using namespace mlir;
 using namespace vorlu::mavotest;
 
+#include "mavotest/ExecFamily.cpp.inc"
 #include "mavotest/MachineInstructionInterface.cpp.inc"
 
 #define GET_OP_CLASSES

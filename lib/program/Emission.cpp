@@ -65,14 +65,8 @@ void vorlu::mavotest::program::registerProgramDialects(
 
 std::optional<uint32_t> vorlu::mavotest::program::getMachineWord(
     const LaidOutInstruction &instruction) {
-  SmallString<8> hex;
-  llvm::raw_svector_ostream os(hex);
-  instruction.name.getInterface<InstructionOpInterface>()
-      ->printInstructionBinary(os, instruction.operands);
-  uint32_t word;
-  if (hex.empty() || StringRef(hex).getAsInteger(16, word))
-    return std::nullopt;
-  return word;
+  return instruction.name.getInterface<MachineInstructionOpInterface>()->encode(
+      instruction.operands);
 }
 
 /// `.+N` or `.-N`: an offset from the instruction's own address.
@@ -86,9 +80,9 @@ void vorlu::mavotest::program::writeStandardAssembly(
   llvm::raw_svector_ostream textStream(text);
   instruction.name.getInterface<InstructionOpInterface>()
       ->printInstructionAssembly(textStream, instruction.operands);
-  InstructionFormat format =
-      instruction.name.getInterface<MachineInstructionOpInterface>()
-          ->getFormat();
+  const auto *facts =
+      instruction.name.getInterface<MachineInstructionOpInterface>();
+  InstructionFormat format = facts->getFormat();
 
   // Only the last operand, the target, is written otherwise; it follows the
   // text's last ", ".
@@ -134,7 +128,8 @@ void vorlu::mavotest::program::writeStandardAssembly(
   if (value &&
       (format == InstructionFormat::B || format == InstructionFormat::J)) {
     // What the word holds: bit 0 is not encoded.
-    writePcRelative(os, value.getValue().getSExtValue() & ~int64_t(1));
+    writePcRelative(os, value.getValue().getSExtValue() &
+                            ~int64_t(facts->getDroppedBits()));
     return;
   }
   if (value && format == InstructionFormat::U) {

@@ -43,6 +43,7 @@ struct InstructionFacts {
   bool hasMachineWord = false;
   LabelFixup fixup = LabelFixup::None;
   InstructionFormat format = InstructionFormat::Pseudo;
+  uint32_t droppedBits = 0;
 };
 
 /// The reach of a pc-relative offset of `width` bits whose bit 0 is not
@@ -250,6 +251,7 @@ const InstructionFacts &LayoutBuilder::getFacts(Operation *op) {
       facts.hasMachineWord = machine.hasMachineWord();
       facts.fixup = machine.getLabelFixup();
       facts.format = machine.getFormat();
+      facts.droppedBits = machine.getDroppedBits();
     }
   }
   return it->second;
@@ -439,18 +441,9 @@ LogicalResult
 LayoutBuilder::checkWordHoldsImmediate(Operation *op,
                                        const InstructionFacts &facts,
                                        ArrayRef<Attribute> constants) {
-  uint64_t droppedBits;
-  switch (facts.format) {
-  case InstructionFormat::B:
-  case InstructionFormat::J:
-    droppedBits = 0x1;
-    break;
-  case InstructionFormat::U:
-    droppedBits = 0xFFF;
-    break;
-  default:
+  uint64_t droppedBits = facts.droppedBits;
+  if (droppedBits == 0)
     return success();
-  }
   auto value = dyn_cast<ImmediateAttr>(constants.back());
   if (!value || (value.getValue().getZExtValue() & droppedBits) == 0)
     return success();

@@ -6,7 +6,8 @@ mavotest-translate) and to a file of standard RISC-V assembly (for an
 independent assembler such as llvm-mc), so that the two machine-word streams
 can be compared word by word.
 
-The program uses every encodable instruction (all of RV32I: load-address has
+The program uses every instruction with a machine word that the dialect
+registers (mavotest-instruction-table, through mavotest_isa; load-address has
 no machine word), each at least once, with random registers and random
 immediates that are in range for both syntaxes; immediates lean towards the
 ends of their ranges, where encodings break first. The output depends only on
@@ -26,82 +27,13 @@ operands are those of the program without labels.
 """
 
 import argparse
-import json
+import os
 import random
 import sys
 
-# x0..x31 by ABI name: the names of the register attributes (#mavotest.a0)
-# and of standard assembly alike.
-REGISTERS = [
-    "zero", "ra", "sp", "gp", "tp", "t0", "t1", "t2",
-    "s0", "s1", "a0", "a1", "a2", "a3", "a4", "a5",
-    "a6", "a7", "s2", "s3", "s4", "s5", "s6", "s7",
-    "s8", "s9", "s10", "s11", "t3", "t4", "t5", "t6",
-]
-
-# One row per instruction: mnemonic and operand layout.
-#   rrr      rd, rs1, rs2
-#   rri12    rd, rs1, signed 12-bit immediate
-#   rri5     rd, rs1, 5-bit shift amount
-#   load     rd, base, signed 12-bit offset          (lw rd, off(base))
-#   store    value, base, signed 12-bit offset       (sw value, off(base))
-#   branch   rs1, rs2, even 13-bit offset
-#   upper    rd, 32-bit value whose upper 20 bits are encoded
-#   jump     rd, even 21-bit offset
-#   bare     no operands
-INSTRUCTIONS = [
-    ("add", "rrr"), ("sub", "rrr"), ("sll", "rrr"), ("slt", "rrr"),
-    ("sltu", "rrr"), ("xor", "rrr"), ("srl", "rrr"), ("sra", "rrr"),
-    ("or", "rrr"), ("and", "rrr"),
-    ("addi", "rri12"), ("slti", "rri12"), ("sltiu", "rri12"),
-    ("xori", "rri12"), ("ori", "rri12"), ("andi", "rri12"),
-    ("slli", "rri5"), ("srli", "rri5"), ("srai", "rri5"),
-    ("lb", "load"), ("lh", "load"), ("lw", "load"), ("lbu", "load"),
-    ("lhu", "load"), ("jalr", "load"),
-    ("sb", "store"), ("sh", "store"), ("sw", "store"),
-    ("beq", "branch"), ("bne", "branch"), ("blt", "branch"),
-    ("bge", "branch"), ("bltu", "branch"), ("bgeu", "branch"),
-    ("lui", "upper"), ("auipc", "upper"),
-    ("jal", "jump"),
-    ("ecall", "bare"), ("ebreak", "bare"),
-]
-
-# The layout of an instruction of the table mavotest-instruction-table
-# prints, from its format and assembly syntax.
-FORMAT_LAYOUTS = {"R": "rrr", "IShift": "rri5", "S": "store", "B": "branch",
-                  "U": "upper", "J": "jump", "System": "bare"}
-
-
-def instructions_from_table(path):
-    """Every registered instruction with a machine word, in the table's
-    order, as rows like INSTRUCTIONS."""
-    rows = []
-    with open(path) as table:
-        for line in table:
-            if not line.strip():
-                continue
-            row = json.loads(line)
-            if not row["machineWord"]:
-                continue
-            if row["format"] == "I":
-                layout = "load" if row["offsetAndBase"] else "rri12"
-            else:
-                layout = FORMAT_LAYOUTS[row["format"]]
-            rows.append((row["mnemonic"], layout))
-    return rows
-
-
-def llvm_features_from_table(path, base):
-    """llvm-mc's -mattr for the instructions of the table: `base`, and the
-    feature of every extension beyond RV32I (Zba is +zba)."""
-    extensions = set()
-    with open(path) as table:
-        for line in table:
-            if line.strip():
-                extensions.add(json.loads(line)["extension"])
-    extensions.discard("RV32I")
-    return ",".join([base] + ["+" + e.lower() for e in sorted(extensions)])
-
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "support"))
+import mavotest_isa  # noqa: E402
 
 # Chance that an immediate is drawn from the edges of its range instead of
 # uniformly.
@@ -146,8 +78,11 @@ class ProgramWriter:
     """Collects the program line by line in both syntaxes."""
 
     def __init__(self, rng, constant_per_use=False, upper_only=False,
-                 label_every=0, label_rng=None, count=0):
+                 label_every=0, label_rng=None, count=0, registers=None):
         self.rng = rng
+        # x0..x31 by ABI name: the names of the register attributes
+        # (#mavotest.a0) and of standard assembly alike.
+        self.registers = registers or mavotest_isa.load().registers
         self.label_every = label_every
         self.label_rng = label_rng
         self.count = count
@@ -164,7 +99,7 @@ class ProgramWriter:
     def register(self):
         """A random register and the SSA name of its value: the shared
         constant, or a constant of its own defined here."""
-        name = self.rng.choice(REGISTERS)
+        name = self.rng.choice(self.registers)
         if not self.constant_per_use:
             return name
         value = "r%d" % self.constant_count
@@ -308,7 +243,8 @@ class ProgramWriter:
     def mlir_text(self, functions=0):
         header = ["// Generated by gen_program.py; do not edit.", "module {"]
         registers = [] if self.constant_per_use else [
-            "  %%%s = mavo.constant #mavotest.%s" % (r, r) for r in REGISTERS]
+            "  %%%s = mavo.constant #mavotest.%s" % (r, r)
+            for r in self.registers]
         if not functions:
             return "\n".join(header + registers + self.mlir + ["}"]) + "\n"
         lines = header
@@ -325,7 +261,11 @@ class ProgramWriter:
 
 
 def generate(seed, count, functions=0, constant_per_use=False,
-             upper_only=False, instructions=INSTRUCTIONS, label_every=0):
+             upper_only=False, label_every=0, isa=None):
+    """The program of `seed`, drawn from the instructions and registers of
+    `isa` (by default the table the tool prints)."""
+    isa = isa or mavotest_isa.load()
+    instructions = isa.layouts()
     if count < len(instructions):
         raise ValueError("a program covering every instruction needs at "
                          "least %d instructions" % len(instructions))
@@ -333,7 +273,8 @@ def generate(seed, count, functions=0, constant_per_use=False,
     # Labels draw from a generator of their own, so that the instructions
     # stay those of the seed.
     writer = ProgramWriter(rng, constant_per_use, upper_only, label_every,
-                           random.Random(seed * 7919 + 1), count)
+                           random.Random(seed * 7919 + 1), count,
+                           isa.registers)
     # Every instruction once, in random order, then random picks.
     order = list(instructions)
     rng.shuffle(order)
@@ -372,26 +313,22 @@ def main(argv):
                         help="place a label before every K-th instruction "
                              "and refer to labels (default 0: none)")
     parser.add_argument("--table",
-                        help="draw the instructions from this table of the "
-                             "registered ones (mavotest-instruction-table) "
-                             "instead of the fixed list, which keeps the "
-                             "programs of a seed as the benchmarks had them")
+                        help="the table of the registered instructions and "
+                             "registers that mavotest-instruction-table "
+                             "wrote (default: run the tool)")
     parser.add_argument("--llvm-mc-flags",
-                        help="with --table: write llvm-mc's -mattr for its "
-                             "instructions into this file (a response file)")
+                        help="write llvm-mc's -mattr for the instructions "
+                             "into this file (a response file)")
     args = parser.parse_args(argv)
-    if args.llvm_mc_flags and not args.table:
-        parser.error("--llvm-mc-flags needs --table")
     if args.labels < 0:
         parser.error("--labels must not be negative")
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
     try:
-        instructions = (instructions_from_table(args.table) if args.table
-                        else INSTRUCTIONS)
+        isa = mavotest_isa.load(args.table)
         writer = generate(args.seed, args.count, args.functions,
-                          args.constant_per_use, args.upper_only, instructions,
-                          args.labels)
+                          args.constant_per_use, args.upper_only, args.labels,
+                          isa)
     except ValueError as error:
         parser.error(str(error))
     with open(args.mlir, "w") as out:
@@ -400,8 +337,7 @@ def main(argv):
         out.write(writer.standard_text())
     if args.llvm_mc_flags:
         with open(args.llvm_mc_flags, "w") as out:
-            out.write("-mattr=%s\n" %
-                      llvm_features_from_table(args.table, "-c,-relax"))
+            out.write("-mattr=%s\n" % isa.llvm_features("-c,-relax"))
     return 0
 
 

@@ -19,9 +19,13 @@ holds the 32-bit value.
 """
 
 import argparse
-import json
 import re
+import os
 import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "support"))
+import mavotest_isa  # noqa: E402
 
 ERROR = re.compile(r":(\d+):\d+: error: (.*)$")
 LLVM_WARNING = re.compile(r":(\d+):\d+: warning: (.*)$")
@@ -124,9 +128,7 @@ def same_operand(ours, theirs, row):
 
 
 def compare(args):
-    with open(args.table) as table:
-        rows = {row["mnemonic"]: row
-                for row in map(json.loads, filter(str.strip, table))}
+    rows = mavotest_isa.load(args.table).by_mnemonic
     words = read_words(args.words)
     ours_refused = refused_lines(args.errors, ERROR, "not an instruction")
     ours = iter(read_module(args.module))

@@ -16,8 +16,13 @@ output depends only on the seed and the counts.
 """
 
 import argparse
-import json
 import random
+import os
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "support"))
+import mavotest_isa  # noqa: E402
 
 BOUNDARY_FUNCT7 = [0x00, 0x01, 0x20, 0x21, 0x3F, 0x40, 0x7F]
 BOUNDARY_REGISTER = [0, 1, 15, 16, 31]
@@ -70,9 +75,8 @@ def main():
                              "extensions (a response file)")
     args = parser.parse_args()
 
-    with open(args.table) as table:
-        rows = [json.loads(line) for line in table if line.strip()]
-    instructions = [row for row in rows if row["machineWord"]]
+    isa = mavotest_isa.load(args.table)
+    instructions = isa.machine_instructions()
 
     rng = random.Random(args.seed)
     words = []
@@ -89,12 +93,9 @@ def main():
             words.append(word)
     words.extend(boundary_words())
 
-    # The C extension off, and the feature of every extension beyond RV32I
-    # (Zba is +zba) on.
-    extensions = sorted({row["extension"] for row in rows} - {"RV32I"})
+    # The C extension off, and the feature of every extension beyond RV32I on.
     with open(args.llvm_mc_flags, "w") as flags:
-        flags.write("-mattr=%s\n" % ",".join(
-            ["-c"] + ["+" + e.lower() for e in extensions]))
+        flags.write("-mattr=%s\n" % isa.llvm_features("-c"))
 
     with open(args.words, "w") as hex_file, open(args.llvm, "w") as mc_file:
         for word in words:

@@ -23,25 +23,32 @@ destinations. The output depends only on the seed.
 """
 
 import argparse
+import os
 import random
+import sys
 
-REGISTERS = [
-    "zero", "ra", "sp", "gp", "tp", "t0", "t1", "t2",
-    "s0", "s1", "a0", "a1", "a2", "a3", "a4", "a5",
-    "a6", "a7", "s2", "s3", "s4", "s5", "s6", "s7",
-    "s8", "s9", "s10", "s11", "t3", "t4", "t5", "t6",
-]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                os.pardir, "support"))
+import mavotest_isa  # noqa: E402
+
+# The dialect's registers and instructions, by semantic family: what the
+# model runs is what the program draws from.
+ISA = mavotest_isa.load()
+REGISTERS = ISA.registers
 RA, SP, S0, S1 = 1, 2, 8, 9
 # Random destinations: everything but the registers with a role (x0 is
 # allowed: its writes vanish).
-POOL = [i for i in range(32) if i not in (RA, SP, S0, S1)]
+POOL = [i for i in range(len(REGISTERS)) if i not in (RA, SP, S0, S1)]
 
-R_OPS = ["add", "sub", "sll", "slt", "sltu", "xor", "srl", "sra", "or", "and"]
-I_OPS = ["addi", "slti", "sltiu", "xori", "ori", "andi"]
-SHIFT_OPS = ["slli", "srli", "srai"]
-LOADS = {"lb": 1, "lh": 2, "lw": 4, "lbu": 1, "lhu": 2}
-STORES = {"sb": 1, "sh": 2, "sw": 4}
-BRANCHES = ["beq", "bne", "blt", "bge", "bltu", "bgeu"]
+R_OPS = ISA.mnemonics(family="RegisterAlu")
+I_OPS = ISA.mnemonics(family="ImmediateAlu", fmt="I")
+SHIFT_OPS = ISA.mnemonics(family="ImmediateAlu", fmt="IShift")
+# Mnemonic -> the bytes it moves.
+LOADS = {r["mnemonic"]: mavotest_isa.access_bytes(r)
+         for r in ISA.machine_instructions() if r["execFamily"] == "Load"}
+STORES = {r["mnemonic"]: mavotest_isa.access_bytes(r)
+          for r in ISA.machine_instructions() if r["execFamily"] == "Store"}
+BRANCHES = ISA.mnemonics(family="Branch")
 
 BOUNDARY_VALUES = [0, 1, 0xFFFFFFFF, 0x7FFFFFFF, 0x80000000, 31, 32, 33,
                    0xFF, 0x80, 0x7F, 0x8000, 0xFFFF, 0x7FFF, 0xFFFFF800,

@@ -2,9 +2,11 @@
 //
 // Prints every registered instruction operation of the dialect, one JSON
 // object per line, as its instruction facts give it: mnemonic, format,
-// fixed fields, operand kinds, register roles and assembly syntax. Test
-// generators and cross-checks read their instruction lists from here, so
-// that an instruction added to the `.td` is in every list without an edit.
+// fixed fields, operand kinds, register roles, assembly syntax and semantic
+// family; then every integer register, by number. Test and bench generators
+// read their instruction and register lists from here (through
+// test/support/mavotest_isa.py), so that an instruction added to the `.td`
+// is in every list without an edit.
 //
 //===----------------------------------------------------------------------===//
 
@@ -132,6 +134,7 @@ int main() {
     emitters->printInstructionAssembly(os, sample);
 
     llvm::json::Object row{
+        {"kind", "instruction"},
         {"name", name.getStringRef()},
         {"mnemonic", name.getStringRef().drop_front(name.getDialectNamespace().size() + 1)},
         {"extension", facts->getExtension()},
@@ -147,7 +150,21 @@ int main() {
         {"sources", std::move(sources)},
         {"destinations", std::move(destinations)},
         {"offsetAndBase", StringRef(text).contains('(')},
+        {"execFamily", stringifyExecFamily(facts->getExecFamily())},
+        {"execVariant", int64_t(facts->getExecVariant())},
     };
+    llvm::outs() << llvm::json::Value(std::move(row)) << "\n";
+  }
+
+  // The integer registers, as the register class enumerates them.
+  for (unsigned index = 0, e = IntegerRegisterType::getRegisterClassSize();
+       index < e; ++index) {
+    vorlu::mavo::RegisterAttrInterface reg =
+        IntegerRegisterType::getRegisterAttrForClassIndex(&context, index);
+    llvm::json::Object row{{"kind", "register"},
+                           {"class", "ireg"},
+                           {"index", int64_t(index)},
+                           {"name", reg.getRegisterAssembly()}};
     llvm::outs() << llvm::json::Value(std::move(row)) << "\n";
   }
   return 0;

@@ -5,7 +5,7 @@ Every operation, attribute and type entry must have a summary and a
 description of at least MIN_WORDS words of its own; every operation must show
 its textual form (the generated Syntax block, or an mlir example in its
 description) and list its operands in the order that form writes them. An
-instruction (an entry with MachineInstructionOpInterface) must also say its
+instruction (an entry with the host's InstructionOpInterface) must also say its
 machine format and which registers it reads and writes.
 
 Prints one line per fault and exits 1 if there is any.
@@ -70,7 +70,7 @@ def check(path, faults):
             if written != listed:
                 faults.append("%s: operands %s listed, the textual form writes %s"
                               % (where, listed, written))
-        if "MachineInstructionOpInterface" in body:
+        if re.search(r"`InstructionOpInterface`", body):
             prose = re.sub(r"```.*?```", "", body, flags=re.S)
             if not FORMAT.search(prose):
                 faults.append("%s: does not name its machine format" % where)
