@@ -63,8 +63,9 @@ TEST(InputLimitsTest, FindsTheFirstBracketTooDeepAndTheFirstNumberTooLong) {
     std::optional<InputLimitViolation> violation =
         findInputLimitViolation(scan.text);
     ASSERT_EQ(violation.has_value(), scan.offset.has_value());
-    if (violation)
+    if (violation) {
       EXPECT_EQ(violation->offset, *scan.offset);
+    }
   }
 }
 
