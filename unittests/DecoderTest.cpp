@@ -16,6 +16,7 @@
 #include "mavotest/MAVOTestOps.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/Emission.h"
 
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/StringExtras.h"
@@ -259,6 +260,19 @@ TEST(DecoderContextTest, LoadsTheDialect) {
   ASSERT_TRUE(decoded);
   EXPECT_EQ(decoded->name.getStringRef(), "mavotest.ecall");
   EXPECT_TRUE(context.getLoadedDialect<MAVOTestDialect>());
+}
+
+// A context that loads every dialect of a program at once, the host first,
+// as the C API and the tools do, decodes like one that loaded ours alone.
+TEST(DecoderContextTest, DecodesAfterLoadingAllProgramDialects) {
+  DialectRegistry registry;
+  program::registerProgramDialects(registry);
+  MLIRContext context(registry);
+  context.loadAllAvailableDialects();
+  std::optional<DecodedInstruction> decoded =
+      decodeInstruction(&context, 0x00C58533);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->name.getStringRef(), "mavotest.add");
 }
 
 // The match table is shared by every context, the attributes are each

@@ -62,10 +62,6 @@ MlirContext mavotestContextCreate(void) {
   DialectRegistry registry;
   program::registerProgramDialects(registry);
   auto *context = new MLIRContext(registry);
-  // mavotest first: loaded after `mavo` by loadAllAvailableDialects, the
-  // context lists none of its operations by dialect, and the decoder table
-  // it builds from that list would stay empty.
-  context->getOrLoadDialect<MAVOTestDialect>();
   context->loadAllAvailableDialects();
   return wrap(context);
 }
