@@ -10,6 +10,8 @@
 #include "llvm/ADT/StringSet.h"
 #include "llvm/Support/MathExtras.h"
 
+#include <tuple>
+
 using namespace mlir;
 using namespace vorlu::mavo;
 
@@ -38,8 +40,9 @@ SmallVector<MemoryRegionOp::RegionLabel> MemoryRegionOp::getRegionLabels() {
           {label.getName().getValue(),
            cast<IntegerAttr>(label.getValue()).getValue().getZExtValue(),
            isGlobalName(label.getName().getValue())});
-  llvm::stable_sort(labels, [](const RegionLabel &a, const RegionLabel &b) {
-    return a.offset < b.offset;
+  // Labels at one offset in the dictionary's order, which is by name.
+  llvm::sort(labels, [](const RegionLabel &a, const RegionLabel &b) {
+    return std::tie(a.offset, a.name) < std::tie(b.offset, b.name);
   });
   return labels;
 }

@@ -25,6 +25,8 @@
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <tuple>
+
 using namespace mlir;
 using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
@@ -319,12 +321,13 @@ LogicalResult ElfImporter::readSections() {
       data.push_back(std::move(imported));
   }
 
+  // Sections at one address keep the order of the section table.
   auto byAddress = [](const ImportedSection &a, const ImportedSection &b) {
-    return a.address < b.address;
+    return std::tie(a.address, a.index) < std::tie(b.address, b.index);
   };
-  llvm::stable_sort(text, byAddress);
+  llvm::sort(text, byAddress);
   if (isExecutable)
-    llvm::stable_sort(data, byAddress);
+    llvm::sort(data, byAddress);
   if (!isExecutable && text.size() > 1)
     return error() << "the input is an object with several sections of "
                       "instructions ('"
