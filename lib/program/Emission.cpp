@@ -184,6 +184,61 @@ void moveListingLines(std::string &lines, uint64_t start) {
   }
 }
 
+/// What an object holds, gathered in address order from a laid-out program
+/// or from the outputs of its units, for the one object writer.
+class ObjectContents {
+public:
+  ObjectContents(const TargetDescription &target, uint64_t textStart)
+      : target(target), textStart(textStart) {}
+
+  void reserve(size_t instructions) { words.reserve(instructions); }
+
+  /// A placed label, as a symbol: the entry global, every other local.
+  void addLabel(const PlacedLabel &label) {
+    StringRef name = label.label.getName();
+    symbols.push_back({name, uint32_t(label.address - textStart),
+                       name == kEntryLabelName, label.section});
+  }
+
+  /// The word of a laid-out instruction, with the relocation its label
+  /// operand needs; fails when its class writes no word.
+  LogicalResult addInstruction(const LaidOutInstruction &instruction) {
+    std::optional<uint32_t> word = getMachineWord(instruction);
+    if (!word)
+      return failure();
+    words.push_back(*word);
+    if (instruction.reference == LabelReference::AbsoluteHigh)
+      relocations.push_back({uint32_t(instruction.address - textStart),
+                             instruction.label.getName(),
+                             RelocationKind::AbsoluteHigh20});
+    return success();
+  }
+
+  /// Words written before, as little-endian bytes.
+  void addWords(StringRef bytes) {
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+      words.push_back(llvm::support::endian::read32le(bytes.data() + at));
+  }
+
+  /// Writes the object into `output`; on failure writes nothing and says
+  /// why in `error`.
+  LogicalResult write(raw_ostream &output, std::string &error) const {
+    SmallVector<char, 0> object;
+    if (failed(
+            writeObjectFile(target, words, symbols, relocations, object, error)))
+      return failure();
+    output << StringRef(object.data(), object.size());
+    return success();
+  }
+
+private:
+  const TargetDescription &target;
+  uint64_t textStart;
+  std::vector<uint32_t> words;
+  std::vector<ObjectSymbol> symbols;
+  std::vector<ObjectRelocation> relocations;
+};
+
 /// Writes a program in one of the formats into a buffer; or one unit of a
 /// program, with the instructions that wait for the whole program's labels
 /// left out.
@@ -225,7 +280,10 @@ public:
   void writeHeader(ArrayRef<PlacedLabel> labels) {
     if (options.format != OutputFormat::Assembly)
       return;
-    text << "\t.option norvc\n\t.option norelax\n\t.text\n\t.p2align 2\n";
+    const TargetDescription &target = *options.layout.target;
+    const SectionDescription &section = target.getTextSection();
+    text << target.assemblyPrologue << '\t' << section.name << "\n\t.p2align "
+         << section.alignmentLog2 << '\n';
     for (const PlacedLabel &label : labels)
       if (label.label.getName() == kEntryLabelName)
         text << "\t.globl " << kEntryLabelName << "\n";
@@ -416,33 +474,21 @@ private:
   }
 
   LogicalResult emitObject(const ProgramLayout &layout) {
-    std::vector<uint32_t> words;
-    words.reserve(layout.getInstructions().size());
-    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
-      std::optional<uint32_t> word = getMachineWord(instruction);
-      if (!word)
-        return reportNoWord(instruction);
-      words.push_back(*word);
-    }
-    std::vector<ObjectSymbol> symbols;
-    std::vector<ObjectHighRelocation> relocations;
-    uint32_t start = layout.getStartAddress();
+    ObjectContents object(*options.layout.target, layout.getStartAddress());
+    object.reserve(layout.getInstructions().size());
     for (const PlacedLabel &label : layout.getLabels())
-      symbols.push_back({label.label.getName(), label.address - start});
+      object.addLabel(label);
     for (const LaidOutInstruction &instruction : layout.getInstructions())
-      if (instruction.reference == LabelReference::AbsoluteHigh)
-        relocations.push_back(
-            {instruction.address - start, instruction.label.getName()});
-    SmallVector<char, 0> object;
+      if (failed(object.addInstruction(instruction)))
+        return reportNoWord(instruction);
     std::string error;
-    if (failed(writeObjectFile(words, symbols, relocations, object, error))) {
+    if (failed(object.write(text, error))) {
       Location location =
           layout.getInstructions().empty()
               ? Location(UnknownLoc::get(context))
               : layout.getInstructions().front().source->getLoc();
       return emitError(location) << "cannot write an object file: " << error;
     }
-    text << StringRef(object.data(), object.size());
     return success();
   }
 
@@ -589,8 +635,8 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
   }
   // Past the end of the address space the whole program's layout says
   // where.
-  if (!LayoutOptions::isValidTextAddress(options.layout.textAddress) ||
-      address >= (uint64_t(1) << 32))
+  if (!options.layout.hasValidTextAddress() ||
+      address >= options.layout.target->getAddressLimit())
     return failure();
 
   // Then addresses: every pending instruction is resolved before anything
@@ -606,7 +652,8 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
     UnitOutput &unit = units[index];
     SmallVector<LaidOutInstruction, 0> out;
     if (failed(ProgramLayout::resolvePending(context, unit.pending,
-                                             starts[index], findLabel, out)))
+                                             starts[index], findLabel, out,
+                                             *options.layout.target)))
       return failure();
     unit.pending.assign(std::make_move_iterator(out.begin()),
                         std::make_move_iterator(out.end()));
@@ -622,10 +669,12 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
                         nullptr});
   writer.writeHeader(labels);
 
-  std::vector<uint32_t> words;
-  if (options.format == OutputFormat::Object)
-    words.reserve((address - options.layout.textAddress) / 4);
-  std::vector<ObjectHighRelocation> relocations;
+  ObjectContents object(*options.layout.target, options.layout.textAddress);
+  if (options.format == OutputFormat::Object) {
+    object.reserve((address - options.layout.textAddress) / 4);
+    for (const PlacedLabel &label : labels)
+      object.addLabel(label);
+  }
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
     if (options.format == OutputFormat::Listing)
@@ -634,8 +683,7 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
     auto writeText = [&](size_t begin, size_t end) {
       StringRef piece = text.slice(begin, end);
       if (options.format == OutputFormat::Object)
-        for (size_t at = 0; at + 4 <= piece.size(); at += 4)
-          words.push_back(llvm::support::endian::read32le(piece.data() + at));
+        object.addWords(piece);
       else
         output << piece;
     };
@@ -648,14 +696,8 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
       for (size_t i = 0; i < count; ++i, ++next) {
         const LaidOutInstruction &instruction = unit.pending[next];
         if (options.format == OutputFormat::Object) {
-          std::optional<uint32_t> word = getMachineWord(instruction);
-          if (!word)
+          if (failed(object.addInstruction(instruction)))
             return failure();
-          words.push_back(*word);
-          if (instruction.reference == LabelReference::AbsoluteHigh)
-            relocations.push_back(
-                {uint32_t(instruction.address - options.layout.textAddress),
-                 instruction.label.getName()});
         } else if (failed(writer.writeInstruction(instruction))) {
           return failure();
         }
@@ -666,18 +708,10 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
     unit.text.shrink_to_fit();
   }
   if (options.format == OutputFormat::Object) {
-    std::vector<ObjectSymbol> symbols;
-    symbols.reserve(labels.size());
-    for (const PlacedLabel &label : labels)
-      symbols.push_back(
-          {label.label.getName(),
-           uint32_t(label.address - options.layout.textAddress)});
-    // LLVM without its RISC-V target: the whole program's run says so.
-    SmallVector<char, 0> object;
+    // An object the MC layer refuses: the whole program's run says why.
     std::string error;
-    if (failed(writeObjectFile(words, symbols, relocations, object, error)))
+    if (failed(object.write(output, error)))
       return failure();
-    output << StringRef(object.data(), object.size());
   }
   return success();
 }

@@ -14,7 +14,6 @@
 
 #include "Operands.h"
 
-#include "mavotest/MAVOTestOps.h"
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/SourceValueNames.h"
 
@@ -85,13 +84,13 @@ struct TargetResolution {
 /// says; `la` into the two instructions it stands for.
 class TargetResolver {
 public:
-  explicit TargetResolver(MLIRContext *context)
+  TargetResolver(MLIRContext *context, const TargetDescription &target)
       : context(context),
-        auipcName(RegisteredOperationName::lookup(AUIPC::getOperationName(),
-                                                  context)),
-        luiName(RegisteredOperationName::lookup(LUI::getOperationName(),
+        auipcName(RegisteredOperationName::lookup(
+            target.loadAddressPcRelativeHigh, context)),
+        luiName(RegisteredOperationName::lookup(target.loadAddressAbsoluteHigh,
                                                 context)),
-        addiName(RegisteredOperationName::lookup(ADDI::getOperationName(),
+        addiName(RegisteredOperationName::lookup(target.loadAddressLow,
                                                  context)) {}
 
   /// Whether the classes `la` expands into are registered.
@@ -195,7 +194,8 @@ public:
                 std::vector<LaidOutInstruction> &instructions,
                 std::vector<PlacedLabel> &labels)
       : options(options), operands(names), instructions(instructions),
-        labels(labels), isUnit(isUnit), context(context), resolver(context) {}
+        labels(labels), isUnit(isUnit), context(context),
+        resolver(context, *options.target) {}
 
   /// Lays out `program`; returns the address after its last instruction.
   FailureOr<uint64_t> run(Block &program);
@@ -270,13 +270,15 @@ FailureOr<uint64_t> LayoutBuilder::run(Block &program) {
 }
 
 LogicalResult LayoutBuilder::placeAll(Block &program) {
-  if (!LayoutOptions::isValidTextAddress(options.textAddress)) {
+  const TargetDescription &target = *options.target;
+  if (!options.hasValidTextAddress()) {
     return emitError(UnknownLoc::get(context))
-           << "text address " << hex(options.textAddress)
-           << " is not a 32-bit address that is a multiple of 4";
+           << "text address " << hex(options.textAddress) << " is not a "
+           << target.xlen << "-bit address that is a multiple of "
+           << (1u << target.getTextSection().alignmentLog2);
   }
   uint64_t address = options.textAddress;
-  const uint64_t end = uint64_t(1) << 32;
+  const uint64_t end = target.getAddressLimit();
   // Labels placed since the last instruction stand for the next one.
   size_t firstPending = 0;
   auto settlePending = [&] {
@@ -299,8 +301,8 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
       if (!isa<vorlu::mavo::InstructionOpInterface>(op))
         return;
       if (address >= end) {
-        op->emitOpError() << "does not fit below address 0x100000000: the "
-                             "program starts at "
+        op->emitOpError() << "does not fit below address " << hex(end)
+                          << ": the program starts at "
                           << hex(options.textAddress);
         placedAll = false;
         return;
@@ -313,7 +315,8 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   // end at 2^32 itself has no 32-bit address.
   if (firstPending < labels.size() && address >= end) {
     labels[firstPending].placement->emitOpError()
-        << "places a label at 0x100000000, past the 32-bit address space";
+        << "places a label at " << hex(end) << ", past the " << target.xlen
+        << "-bit address space";
     placedAll = false;
   }
   settlePending();
@@ -508,8 +511,9 @@ ProgramLayout::computeUnit(MLIRContext *context, Block &unit,
 LogicalResult ProgramLayout::resolvePending(
     MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
     uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
-    SmallVectorImpl<LaidOutInstruction> &out) {
-  TargetResolver resolver(context);
+    SmallVectorImpl<LaidOutInstruction> &out,
+    const TargetDescription &target) {
+  TargetResolver resolver(context, target);
   for (const LaidOutInstruction &instruction : pending) {
     std::optional<uint64_t> target = findLabel(instruction.label);
     if (!target)

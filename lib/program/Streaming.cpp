@@ -60,7 +60,7 @@ using namespace vorlu::mavotest::program::detail;
 bool vorlu::mavotest::program::detail::canTranslateByUnits(
     const EmissionOptions &options) {
   // A text address that is none is reported by the whole program's layout.
-  return LayoutOptions::isValidTextAddress(options.layout.textAddress);
+  return options.layout.hasValidTextAddress();
 }
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(
@@ -118,7 +118,7 @@ struct UnitResult {
   /// The context the unit was read into when it is not the program's and
   /// what the unit keeps refers into it; the pipeline keeps it from when
   /// the unit is done.
-  std::unique_ptr<MLIRContext> context;
+  std::shared_ptr<MLIRContext> context;
   UnitStatus status = UnitStatus::Emitted;
   UnitOutput output;
   std::vector<Diagnostic> diagnostics;
@@ -296,7 +296,7 @@ private:
   DiagnosticEngine::HandlerID handlerID;
   /// The contexts of units that what is kept below still refers into;
   /// declared first, to go last.
-  std::vector<std::unique_ptr<MLIRContext>> unitContexts;
+  std::vector<std::shared_ptr<MLIRContext>> unitContexts;
   std::deque<Slot> inFlight;
   std::unique_ptr<UnitResult> firstParseFailure;
   std::vector<std::unique_ptr<UnitResult>> verificationFailures;
@@ -325,11 +325,17 @@ void emitOneUnit(MLIRContext *context, Block &unit,
 /// and verified again, for the same diagnostics at places a user can find;
 /// a unit that succeeds pays nothing for this. (A unit that fails to emit
 /// is reported by the whole program's run, which locates it likewise.)
+/// `wrapper`, when given, is the operation the unit's block belongs to,
+/// verified whole instead of the unit's operations one by one: only the
+/// wrapper's verification sees a use at its top of a value defined inside
+/// one of its functions (which the parser accepts as a forward reference).
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result,
-                   StringRef inputName) {
+                   StringRef inputName, Operation *wrapper = nullptr) {
   auto verifyUnit = [&] {
+    if (wrapper)
+      return verify(wrapper);
     for (Operation &op : unit)
       if (failed(verify(&op)))
         return failure();
@@ -444,15 +450,17 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
   return grouped;
 }
 
-/// A context for one piece of text, which knows the dialects and the
-/// diagnostic options of `program`'s and reports where the unit's
-/// diagnostics go. The parser gives every operation a location of its own,
-/// uniqued in the context: pieces parsed side by side into one context
-/// wait on its uniquer's locks for each of them (10^6 instructions took
-/// 3.6 s on 4 threads and 4.3 s on 15, against 7.6 s on one). In a context
-/// of its own a piece takes no locks, and its locations and attributes go
-/// when it is done.
-std::unique_ptr<MLIRContext> makePieceContext(MLIRContext *program) {
+/// A context for what one thread reads (a piece of text, or the units of one
+/// bytecode reader), which knows the dialects and the diagnostic options of
+/// `program`'s and reports where the unit's diagnostics go. The parser
+/// gives every operation a location of its own, uniqued in the context:
+/// pieces parsed side by side into one context wait on its uniquer's locks
+/// for each of them (10^6 instructions took 3.6 s on 4 threads and 4.3 s on
+/// 15, against 7.6 s on one). In a context of its own a piece takes no
+/// locks, and its locations and attributes go when it is done. The handlers
+/// a reader puts on its context (MLIR's bytecode reader notes its version
+/// on every diagnostic while it reads) see that thread's diagnostics alone.
+std::unique_ptr<MLIRContext> makeUnitContext(MLIRContext *program) {
   auto context = std::make_unique<MLIRContext>(
       program->getDialectRegistry(), MLIRContext::Threading::DISABLED);
   context->allowUnregisteredDialects(program->allowsUnregisteredDialects());
@@ -492,7 +500,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       llvm::SourceMgr pieceMgr;
       pieceMgr.AddNewSourceBuffer(
           llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
-      result.context = makePieceContext(context);
+      result.context = makeUnitContext(context);
       {
         Block block;
         if (failed(parseSourceFile(
@@ -505,7 +513,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
         auto module = cast<ModuleOp>(block.front());
         collectSymbols(*module.getBody(), result);
         verifyAndEmit(result.context.get(), *module.getBody(), options, names,
-                      result, identifier);
+                      result, identifier, module);
       }
       if (!adoptIntoProgram(result, context))
         result.context.reset();
@@ -600,16 +608,24 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
   std::vector<std::shared_future<void>> workers;
   for (size_t reader = 0; reader < readers; ++reader)
     workers.push_back(context->getThreadPool().async([&, reader] {
+      // Every reader but the first reads into a context of its own, whose
+      // handlers see only this thread's diagnostics; declared first, to go
+      // after the reader.
+      std::shared_ptr<MLIRContext> readerContext;
       std::unique_ptr<LazyProgram> program =
           reader == 0 ? std::move(first) : nullptr;
       size_t next = reader;
       if (!program) {
-        program = std::make_unique<LazyProgram>(sourceMgr, context);
+        readerContext = makeUnitContext(context);
+        program = std::make_unique<LazyProgram>(sourceMgr, readerContext.get());
         UnitPipeline::runFor(*results[next], [&] {
           if (failed(program->readTop(/*verifyModule=*/false)))
             results[next]->status = UnitStatus::ParseFailed;
         });
+        if (results[next]->status == UnitStatus::ParseFailed)
+          results[next]->context = readerContext;
       }
+      MLIRContext *unitContext = readerContext ? readerContext.get() : context;
       SmallVector<Operation *> ops =
           llvm::to_vector(llvm::make_pointer_range(program->getUnits()));
       for (; next < unitCount; next += readers) {
@@ -621,8 +637,11 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
               result.status = UnitStatus::ParseFailed;
               return;
             }
-            verifyAndEmit(context, *unit, options, names, result,
-                    inputName);
+            verifyAndEmit(unitContext, *unit, options, names, result,
+                          inputName);
+            unit.reset();
+            if (readerContext && adoptIntoProgram(result, context))
+              result.context = readerContext;
           });
         else
           result.status = UnitStatus::ParseFailed;

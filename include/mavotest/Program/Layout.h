@@ -12,6 +12,8 @@
 #ifndef MAVOTEST_PROGRAM_LAYOUT_H
 #define MAVOTEST_PROGRAM_LAYOUT_H
 
+#include "mavotest/Program/Target.h"
+
 #include "mavo/MAVOTypes.h"
 
 #include "mlir/IR/Attributes.h"
@@ -95,20 +97,30 @@ struct PlacedLabel {
   /// The `mavo.label` operation that placed it; null once the unit that
   /// placed it is gone.
   mlir::Operation *placement;
+  /// The section it is in, by position in the target's sections.
+  unsigned section = 0;
 };
 
 /// How a program is laid out.
 struct LayoutOptions {
-  /// The address of the first instruction; a multiple of 4.
+  /// The machine and its sections.
+  const TargetDescription *target = &getRV32ITarget();
+  /// The address of the first instruction, the start of the text section;
+  /// a multiple of its alignment.
   uint64_t textAddress = 0;
   /// Report what the words cannot hold (an odd branch offset, low bits of an
   /// upper immediate) as errors rather than warnings.
   bool fatalWarnings = false;
 
-  /// Whether `address` can start a program: a 32-bit address that is a
-  /// multiple of 4.
-  static bool isValidTextAddress(uint64_t address) {
-    return address % 4 == 0 && address <= UINT32_MAX;
+  /// Whether `address` can start the text section of `target`: for RV32I a
+  /// 32-bit address that is a multiple of 4.
+  static bool isValidTextAddress(uint64_t address,
+                                 const TargetDescription &target =
+                                     getRV32ITarget()) {
+    return target.isValidSectionAddress(target.getTextSection(), address);
+  }
+  bool hasValidTextAddress() const {
+    return isValidTextAddress(textAddress, *target);
   }
 };
 
@@ -150,7 +162,8 @@ public:
       uint64_t unitStart,
       llvm::function_ref<std::optional<uint64_t>(vorlu::mavo::LabelAttr)>
           findLabel,
-      llvm::SmallVectorImpl<LaidOutInstruction> &out);
+      llvm::SmallVectorImpl<LaidOutInstruction> &out,
+      const TargetDescription &target = getRV32ITarget());
 
   /// The machine instructions, in program order, `la` expanded (in a unit,
   /// a pending `la` is one instruction of 8 bytes).
