@@ -269,8 +269,11 @@ public:
     LogicalResult emitted = emitLaidOut(*layout);
     if (unit) {
       unit->size = layout->getEndAddress();
-      for (const PlacedLabel &label : layout->getLabels())
-        unit->labels.push_back({label.label, label.address, nullptr});
+      for (const PlacedLabel &label : layout->getLabels()) {
+        unit->labels.push_back(
+            {label.label, label.address, nullptr, label.section});
+        unit->labelPlaces.push_back(label.placement->getLoc());
+      }
     }
     return emitted;
   }
@@ -369,8 +372,10 @@ private:
             text << label.getName() << ':';
             endLine(op);
             // Other units must not place it again.
-            if (unit)
+            if (unit) {
               unit->labels.push_back({label, 0, nullptr});
+              unit->labelPlaces.push_back(op->getLoc());
+            }
             return;
           }
           emittedAll = false;
@@ -456,6 +461,11 @@ private:
     unit->holes.push_back(text.tell());
     unit->pending.push_back(instruction);
     unit->pending.back().source = nullptr;
+    // What the link step needs to report it as its own layout would have,
+    // once its operation is gone.
+    Operation *op = instruction.source;
+    unit->pendingPlaces.push_back(
+        {op->getLoc(), operands.describeOperand(op->getOpOperands().back())});
     return success();
   }
 
@@ -607,23 +617,38 @@ LogicalResult vorlu::mavotest::program::detail::emitUnit(
                            &output);
 }
 
-LogicalResult vorlu::mavotest::program::detail::writeUnits(
+std::optional<LogicalResult> vorlu::mavotest::program::detail::writeUnits(
     MLIRContext *context, const EmissionOptions &options,
     const SourceValueNames &names, std::vector<UnitOutput> &units,
     raw_ostream &output) {
   // Sizes first: each unit starts where the one before it ends, and each
-  // label it places is at its offset from there.
+  // label it places is at its offset from there. A label placed again is
+  // reported at each later placement, as the whole program's layout does,
+  // which then lays out nothing.
   std::vector<uint64_t> starts;
   starts.reserve(units.size());
-  llvm::DenseMap<vorlu::mavo::LabelAttr, uint64_t> addresses;
+  llvm::DenseMap<vorlu::mavo::LabelAttr, std::pair<uint64_t, Location>>
+      placed;
   uint64_t address = options.layout.textAddress;
+  bool placedOnce = true;
   for (UnitOutput &unit : units) {
     starts.push_back(address);
-    for (PlacedLabel &label : unit.labels)
-      if (!addresses.try_emplace(label.label, address + label.address).second)
-        return failure();
+    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces)) {
+      auto [first, inserted] = placed.try_emplace(
+          label.label, std::make_pair(address + label.address, place));
+      if (inserted)
+        continue;
+      placedOnce = false;
+      InFlightDiagnostic diagnostic =
+          emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
+                           << "' op places the label \""
+                           << label.label.getName() << "\" a second time";
+      diagnostic.attachNote(first->second.second) << "first placed here";
+    }
     address += unit.size;
   }
+  if (!placedOnce)
+    return failure();
   bool defaultSyntax = options.format == OutputFormat::Assembly &&
                        options.syntax == AssemblySyntax::Default;
   if (defaultSyntax) {
@@ -637,27 +662,31 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
   // where.
   if (!options.layout.hasValidTextAddress() ||
       address >= options.layout.target->getAddressLimit())
-    return failure();
+    return std::nullopt;
 
   // Then addresses: every pending instruction is resolved before anything
-  // is written, since one that cannot be sends the program to its whole
-  // layout.
+  // is written, and each that cannot be is reported at its place.
   auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    auto it = addresses.find(label);
-    if (it == addresses.end())
+    auto it = placed.find(label);
+    if (it == placed.end())
       return std::nullopt;
-    return it->second;
+    return it->second.first;
   };
+  bool resolvedAll = true;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
     SmallVector<LaidOutInstruction, 0> out;
-    if (failed(ProgramLayout::resolvePending(context, unit.pending,
-                                             starts[index], findLabel, out,
-                                             *options.layout.target)))
-      return failure();
+    if (failed(ProgramLayout::resolvePending(
+            context, unit.pending, starts[index], findLabel, out,
+            *options.layout.target, unit.pendingPlaces))) {
+      resolvedAll = false;
+      continue;
+    }
     unit.pending.assign(std::make_move_iterator(out.begin()),
                         std::make_move_iterator(out.end()));
   }
+  if (!resolvedAll)
+    return failure();
 
   // What is written from here on is kept only if all of it is: the caller
   // drops `output` on failure.
@@ -697,9 +726,9 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
         const LaidOutInstruction &instruction = unit.pending[next];
         if (options.format == OutputFormat::Object) {
           if (failed(object.addInstruction(instruction)))
-            return failure();
+            return std::nullopt;
         } else if (failed(writer.writeInstruction(instruction))) {
-          return failure();
+          return std::nullopt;
         }
       }
     }
@@ -711,7 +740,7 @@ LogicalResult vorlu::mavotest::program::detail::writeUnits(
     // An object the MC layer refuses: the whole program's run says why.
     std::string error;
     if (failed(object.write(output, error)))
-      return failure();
+      return std::nullopt;
   }
   return success();
 }

@@ -79,6 +79,29 @@ struct TargetResolution {
   OffsetRange range = {0, ""};
 };
 
+/// Reports why a label operand could not be resolved, `resolution` or
+/// (without a problem) a label that is never placed, on the diagnostic
+/// `start` begins: "... operand #N (%name) is the label "name"".
+LogicalResult
+reportTargetProblem(llvm::function_ref<InFlightDiagnostic()> start,
+                    const TargetResolution &resolution) {
+  const OffsetRange &range = resolution.range;
+  switch (resolution.problem) {
+  case TargetProblem::None:
+    return start() << ", which is never placed in the program";
+  case TargetProblem::OddDistance:
+    return start() << " at the odd distance of " << resolution.distance
+                   << " bytes; " << range.what << " reaches even offsets only";
+  case TargetProblem::OutOfReach:
+    return start() << " at a distance of " << resolution.distance << " bytes; "
+                   << range.what << " reaches " << range.lowest() << " to "
+                   << range.highest() << " bytes";
+  case TargetProblem::NoWay:
+    break;
+  }
+  return start() << ", but the instruction has no way to resolve a label";
+}
+
 /// Turns an instruction's label operand, once the label has its address,
 /// into the immediate its word holds, as the instruction's label fixup
 /// says; `la` into the two instructions it stands for.
@@ -381,32 +404,17 @@ LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
     return success();
   }
   OpOperand &operand = op->getOpOperands().back();
+  auto report = [&] { return emitLabelError(op, operand, label); };
   if (!target)
-    return emitLabelError(op, operand, label)
-           << ", which is never placed in the program";
+    return reportTargetProblem(report, TargetResolution());
   SmallVector<LaidOutInstruction, 2> resolved;
   TargetResolution resolution =
       resolver.resolve(fixup, std::move(out), label, *target, resolved);
-  const OffsetRange &range = resolution.range;
-  switch (resolution.problem) {
-  case TargetProblem::None:
-    for (LaidOutInstruction &instruction : resolved)
-      instructions.push_back(std::move(instruction));
-    return success();
-  case TargetProblem::OddDistance:
-    return emitLabelError(op, operand, label)
-           << " at the odd distance of " << resolution.distance << " bytes; "
-           << range.what << " reaches even offsets only";
-  case TargetProblem::OutOfReach:
-    return emitLabelError(op, operand, label)
-           << " at a distance of " << resolution.distance << " bytes; "
-           << range.what << " reaches " << range.lowest() << " to "
-           << range.highest() << " bytes";
-  case TargetProblem::NoWay:
-    break;
-  }
-  return emitLabelError(op, operand, label)
-         << ", but the instruction has no way to resolve a label";
+  if (resolution.problem != TargetProblem::None)
+    return reportTargetProblem(report, resolution);
+  for (LaidOutInstruction &instruction : resolved)
+    instructions.push_back(std::move(instruction));
+  return success();
 }
 
 LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
@@ -511,13 +519,32 @@ ProgramLayout::computeUnit(MLIRContext *context, Block &unit,
 LogicalResult ProgramLayout::resolvePending(
     MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
     uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
-    SmallVectorImpl<LaidOutInstruction> &out,
-    const TargetDescription &target) {
+    SmallVectorImpl<LaidOutInstruction> &out, const TargetDescription &target,
+    ArrayRef<PendingPlace> places) {
   TargetResolver resolver(context, target);
-  for (const LaidOutInstruction &instruction : pending) {
+  bool resolvedAll = true;
+  for (auto [index, instruction] : llvm::enumerate(pending)) {
+    // What the instruction's own layout would have said, at its place.
+    auto report = [&, &instruction = instruction,
+                   index = index](const TargetResolution &resolution) {
+      resolvedAll = false;
+      if (places.empty())
+        return;
+      const PendingPlace &place = places[index];
+      (void)reportTargetProblem(
+          [&] {
+            return mlir::emitError(place.location)
+                   << "'" << instruction.name << "' op " << place.operand
+                   << " is the label \"" << instruction.label.getName()
+                   << "\"";
+          },
+          resolution);
+    };
     std::optional<uint64_t> target = findLabel(instruction.label);
-    if (!target)
-      return failure();
+    if (!target) {
+      report(TargetResolution());
+      continue;
+    }
     LaidOutInstruction placed = instruction;
     placed.address = uint32_t(unitStart + instruction.address);
     placed.reference = LabelReference::None;
@@ -526,10 +553,11 @@ LogicalResult ProgramLayout::resolvePending(
             ->getLabelFixup();
     if (fixup == LabelFixup::LoadAddress && !resolver.canExpandLoadAddress())
       return failure();
-    if (resolver.resolve(fixup, std::move(placed), instruction.label, *target,
-                         out)
-            .problem != TargetProblem::None)
-      return failure();
+    TargetResolution resolution =
+        resolver.resolve(fixup, std::move(placed), instruction.label, *target,
+                         out);
+    if (resolution.problem != TargetProblem::None)
+      report(resolution);
   }
-  return success();
+  return success(resolvedAll);
 }

@@ -210,14 +210,33 @@ public:
           engine.emit(std::move(diagnostic));
       return failure();
     }
-    if (!allEmitted ||
-        failed(writeUnits(context, options, names, outputs, output)))
+    // What the units reported (warnings, or the errors of those that
+    // failed to emit), in program order; then what the link step reports.
+    auto reportUnits = [&] {
+      for (std::unique_ptr<UnitResult> &result : retired)
+        for (Diagnostic &diagnostic : result->diagnostics)
+          engine.emit(std::move(diagnostic));
+    };
+    if (!allEmitted) {
+      reportUnits();
+      return failure();
+    }
+    std::vector<Diagnostic> linkDiagnostics;
+    std::optional<LogicalResult> written;
+    {
+      // Every unit is done: only this thread reports now.
+      ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
+        linkDiagnostics.push_back(std::move(diagnostic));
+        return success();
+      });
+      written = writeUnits(context, options, names, outputs, output);
+    }
+    if (!written)
       return std::nullopt;
-    // Warnings, in program order.
-    for (std::unique_ptr<UnitResult> &result : retired)
-      for (Diagnostic &diagnostic : result->diagnostics)
-        engine.emit(std::move(diagnostic));
-    return success();
+    reportUnits();
+    for (Diagnostic &diagnostic : linkDiagnostics)
+      engine.emit(std::move(diagnostic));
+    return *written;
   }
 
 private:
@@ -308,23 +327,31 @@ private:
   bool allEmitted = true;
 };
 
-/// Emits a unit that stands in a block of its own.
+/// Emits a unit that stands in a block of its own. A unit that fails with
+/// a diagnostic that has no place (bytecode written without locations) is
+/// located by position and emitted again, for the same diagnostics at
+/// places a user can find; a unit that succeeds pays nothing for this.
 void emitOneUnit(MLIRContext *context, Block &unit,
                  const EmissionOptions &options, const SourceValueNames &names,
-                 UnitResult &result) {
+                 UnitResult &result, StringRef inputName) {
   // Names are looked up among the unit's own operations, which the unit's
   // copy counts the first time it is asked; `names` itself stays as it is,
   // shared by the threads.
   SourceValueNames unitNames = names;
-  if (failed(emitUnit(context, unit, options, unitNames, result.output)))
-    result.status = UnitStatus::EmissionFailed;
+  if (succeeded(emitUnit(context, unit, options, unitNames, result.output)))
+    return;
+  result.status = UnitStatus::EmissionFailed;
+  if (!anyWithoutPlace(result.diagnostics))
+    return;
+  result.diagnostics.clear();
+  result.output = UnitOutput();
+  locateByPosition(unit, inputName);
+  (void)emitUnit(context, unit, options, unitNames, result.output);
 }
 
 /// Verifies a unit that stands in a block of its own, then emits it. Where
 /// a verifier's diagnostic has no location, the unit is located by position
-/// and verified again, for the same diagnostics at places a user can find;
-/// a unit that succeeds pays nothing for this. (A unit that fails to emit
-/// is reported by the whole program's run, which locates it likewise.)
+/// and verified again, as `emitOneUnit` does for emission.
 /// `wrapper`, when given, is the operation the unit's block belongs to,
 /// verified whole instead of the unit's operations one by one: only the
 /// wrapper's verification sees a use at its top of a value defined inside
@@ -350,7 +377,7 @@ void verifyAndEmit(MLIRContext *context, Block &unit,
     }
     return;
   }
-  emitOneUnit(context, unit, options, names, result);
+  emitOneUnit(context, unit, options, names, result, inputName);
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -419,6 +446,21 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
     return label ? vorlu::mavo::LabelAttr::get(program, label.getName())
                  : label;
   };
+  // A place in a file is made again in the program's context; any other
+  // keeps the unit's context.
+  auto adoptPlace = [&](Location &place) {
+    if (!isStrictFileLineColLoc(place)) {
+      refersIntoUnit = refersIntoUnit || place.getContext() != program;
+      return;
+    }
+    auto file = cast<FileLineColLoc>(place);
+    place = FileLineColLoc::get(program, file.getFilename().getValue(),
+                                file.getLine(), file.getColumn());
+  };
+  for (Location &place : result.output.labelPlaces)
+    adoptPlace(place);
+  for (PendingPlace &place : result.output.pendingPlaces)
+    adoptPlace(place.location);
   for (PlacedLabel &label : result.output.labels)
     label.label = adopt(label.label);
   for (LaidOutInstruction &instruction : result.output.pending)
@@ -707,7 +749,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
         Block single;
         single.getOperations().splice(single.end(), units.getOperations(),
                                       op->getIterator());
-        emitOneUnit(context, single, options, names, result);
+        emitOneUnit(context, single, options, names, result, inputName);
         units.getOperations().splice(units.end(), single.getOperations());
       });
       continue;

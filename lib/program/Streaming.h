@@ -64,6 +64,11 @@ struct UnitOutput {
   std::vector<LaidOutInstruction> pending;
   /// Where in `text` each pending instruction's output goes.
   std::vector<size_t> holes;
+  /// Where each pending instruction is reported, in the order of `pending`
+  /// as the unit left it.
+  std::vector<PendingPlace> pendingPlaces;
+  /// Where each label of `labels` is placed.
+  std::vector<mlir::Location> labelPlaces;
 };
 
 /// Emits a unit of a program that stands in a block of its own, as
@@ -75,19 +80,20 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
                              const EmissionOptions &options,
                              const SourceValueNames &names, UnitOutput &output);
 
-/// Writes the outputs of a program's units, in program order, as
-/// `emitProgram` writes the whole program: sizes first, then every unit's
-/// start and every label's address, then the pending instructions with the
-/// arithmetic of the whole program's layout. Fails, having reported
-/// nothing, where only the whole program's layout can report where: a
-/// label placed in two units, never placed or out of reach, a program past
-/// the end of the address space; what it wrote to `output` by then is to
-/// be dropped.
-mlir::LogicalResult writeUnits(mlir::MLIRContext *context,
-                               const EmissionOptions &options,
-                               const SourceValueNames &names,
-                               std::vector<UnitOutput> &units,
-                               llvm::raw_ostream &output);
+/// Links the outputs of a program's units and writes them, in program
+/// order, as `emitProgram` writes the whole program: sizes first, then
+/// every unit's start and every label's address, then the pending
+/// instructions with the arithmetic of the whole program's layout. Reports
+/// at the places the units kept, as the whole program's layout words them,
+/// a label placed in two units (and then nothing else), and every pending
+/// instruction whose label is never placed or out of reach; what it wrote
+/// to `output` by then is to be dropped. Nothing, having reported nothing,
+/// where only the whole program's layout can say where: a program past the
+/// end of the address space, an object that LLVM's MC layer refuses.
+std::optional<mlir::LogicalResult>
+writeUnits(mlir::MLIRContext *context, const EmissionOptions &options,
+           const SourceValueNames &names, std::vector<UnitOutput> &units,
+           llvm::raw_ostream &output);
 
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);

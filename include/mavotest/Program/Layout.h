@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mlir {
@@ -101,6 +102,18 @@ struct PlacedLabel {
   unsigned section = 0;
 };
 
+/// Where a pending instruction of a unit is reported once its operation is
+/// gone: what a diagnostic at it needs. The operation itself cannot be
+/// printed into it ("see current operation"): printing one operation
+/// numbers every value of its function, which for every pending
+/// instruction would cost the square of a function's length.
+struct PendingPlace {
+  /// The instruction's location.
+  mlir::Location location;
+  /// Its label operand as diagnostics name it ("operand #2 (%far)").
+  std::string operand;
+};
+
 /// How a program is laid out.
 struct LayoutOptions {
   /// The machine and its sections.
@@ -154,16 +167,19 @@ public:
   /// `unitStart`, with the label addresses `findLabel` gives, with the
   /// arithmetic and reach of `compute`: appends each instruction (both
   /// halves of an `la`, the first with `startsLoadAddress`) to `out`, in
-  /// order. Fails, reporting nothing, where `compute` would report an error
-  /// (a label never placed, out of reach): the operations that the error
-  /// would be reported at are gone by now.
+  /// order. Where `compute` would report an error (a label never placed,
+  /// out of reach), reports it with the same text at the instruction's
+  /// place in `places` (one per pending instruction; the operations are
+  /// gone by now) and goes on with the next; reports nothing without
+  /// `places`. Fails when anything could not be laid out.
   static mlir::LogicalResult resolvePending(
       mlir::MLIRContext *context, llvm::ArrayRef<LaidOutInstruction> pending,
       uint64_t unitStart,
       llvm::function_ref<std::optional<uint64_t>(vorlu::mavo::LabelAttr)>
           findLabel,
       llvm::SmallVectorImpl<LaidOutInstruction> &out,
-      const TargetDescription &target = getRV32ITarget());
+      const TargetDescription &target = getRV32ITarget(),
+      llvm::ArrayRef<PendingPlace> places = {});
 
   /// The machine instructions, in program order, `la` expanded (in a unit,
   /// a pending `la` is one instruction of 8 bytes).
