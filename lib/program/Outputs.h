@@ -1,157 +1,53 @@
-//===- Emission.cpp - a whole test program as text, words or an object ----===//
+//===- Outputs.h - what every output of a program is written by -*- C++ -*-===//
 //
-// Every output is emitted into memory first and written only when every
-// instruction could be emitted, so a failing run leaves no partial program.
-// Each instruction's text and word come from its operation class's own
-// static emitters; this file adds what belongs to the program: label lines,
-// addresses, the standard file's directives and the target operands as
-// assemblers read them.
+// The writers of the program's outputs, shared by the whole program's
+// emission (Outputs.cpp), its units' (Units.cpp) and the link step that
+// puts the units together (Link.cpp): one emitter per format, one object
+// writer.
 //
 //===----------------------------------------------------------------------===//
 
-#include "mavotest/Program/Emission.h"
-
-#include "mavotest/Program/Contents.h"
+#ifndef MAVOTEST_LIB_PROGRAM_OUTPUTS_H
+#define MAVOTEST_LIB_PROGRAM_OUTPUTS_H
 
 #include "Operands.h"
+#include "Units.h"
 
-#include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
 #include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/Program/Target.h"
 
-#include "Streaming.h"
-
-#include "mavo/MAVODialect.h"
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
 
-#include "mlir/Bytecode/BytecodeReader.h"
-#include "mlir/Dialect/Arith/IR/Arith.h"
-#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Block.h"
-#include "mlir/IR/BuiltinOps.h"
-#include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/Diagnostics.h"
-#include "mlir/Parser/Parser.h"
+#include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/EndianStream.h"
 #include "llvm/Support/Format.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+namespace vorlu::mavotest::program::detail {
 
 using namespace mlir;
-using namespace vorlu::mavotest;
-using namespace vorlu::mavotest::program;
+using llvm::raw_ostream;
+using llvm::StringRef;
 using vorlu::mavo::ImmediateAttr;
 using vorlu::mavo::InstructionOpInterface;
-using vorlu::mavotest::program::detail::UnitOutput;
-
-void vorlu::mavotest::program::registerProgramDialects(
-    DialectRegistry &registry) {
-  registry.insert<func::FuncDialect, arith::ArithDialect,
-                  vorlu::mavo::MAVODialect, vorlu::mavotest::MAVOTestDialect>();
-}
-
-//===----------------------------------------------------------------------===//
-// One laid-out instruction
-//===----------------------------------------------------------------------===//
-
-std::optional<uint32_t> vorlu::mavotest::program::getMachineWord(
-    const LaidOutInstruction &instruction) {
-  SmallString<8> hex;
-  llvm::raw_svector_ostream os(hex);
-  instruction.name.getInterface<InstructionOpInterface>()
-      ->printInstructionBinary(os, instruction.operands);
-  uint32_t word;
-  if (hex.empty() || StringRef(hex).getAsInteger(16, word))
-    return std::nullopt;
-  return word;
-}
-
-/// `.+N` or `.-N`: an offset from the instruction's own address.
-static void writePcRelative(raw_ostream &os, int64_t offset) {
-  os << (offset < 0 ? ".-" : ".+") << (offset < 0 ? -offset : offset);
-}
-
-void vorlu::mavotest::program::writeStandardAssembly(
-    raw_ostream &os, const LaidOutInstruction &instruction, bool forListing) {
-  SmallString<48> text;
-  llvm::raw_svector_ostream textStream(text);
-  instruction.name.getInterface<InstructionOpInterface>()
-      ->printInstructionAssembly(textStream, instruction.operands);
-  InstructionFormat format =
-      instruction.name.getInterface<MachineInstructionOpInterface>()
-          ->getFormat();
-
-  // Only the last operand, the target, is written otherwise; it follows the
-  // text's last ", ".
-  size_t targetStart = StringRef(text).rfind(", ");
-  if (targetStart == StringRef::npos) {
-    os << text;
-    return;
-  }
-  os << StringRef(text).take_front(targetStart + 2);
-  StringRef name = instruction.label ? instruction.label.getName() : "";
-  switch (instruction.reference) {
-  case LabelReference::PcRelative:
-    // Assemblers turn a branch or jump to a symbol they cannot prove near
-    // enough into a longer sequence, which they do well inside the reach
-    // (GNU as and llvm-mc both expand a branch 4092 bytes ahead when other
-    // branches lie between): the offset is written as a number, which
-    // leaves them nothing to decide, and the label as a comment.
-    if (forListing) {
-      os << name;
-      return;
-    }
-    writePcRelative(
-        os, cast<ImmediateAttr>(instruction.operands.back()).getValue()
-                .getSExtValue());
-    os << " # " << name;
-    return;
-  case LabelReference::PcRelativeHigh:
-    os << "%pcrel_hi(" << name << ")";
-    return;
-  case LabelReference::PcRelativeLow:
-    os << "%pcrel_lo(" << (forListing ? name : StringRef("1b")) << ")";
-    return;
-  case LabelReference::AbsoluteHigh:
-    os << "%hi(" << name << ")";
-    return;
-  case LabelReference::None:
-  // Never written: resolved first.
-  case LabelReference::Pending:
-    break;
-  }
-
-  auto value = dyn_cast<ImmediateAttr>(instruction.operands.back());
-  if (value &&
-      (format == InstructionFormat::B || format == InstructionFormat::J)) {
-    // What the word holds: bit 0 is not encoded.
-    writePcRelative(os, value.getValue().getSExtValue() & ~int64_t(1));
-    return;
-  }
-  if (value && format == InstructionFormat::U) {
-    os << (value.getValue().getZExtValue() >> 12);
-    return;
-  }
-  os << StringRef(text).drop_front(targetStart + 2);
-}
-
-//===----------------------------------------------------------------------===//
-// Programs
-//===----------------------------------------------------------------------===//
-
-namespace {
 
 /// A listing line's address: 8 columns of lower-case hexadecimal digits,
 /// filled with zeros for a label and with blanks for an instruction, as
 /// `objdump -d` writes them.
-void formatListingAddress(char *field, uint32_t address, bool isLabel) {
+inline void formatListingAddress(char *field, uint32_t address, bool isLabel) {
   for (int i = 7; i >= 0; --i, address >>= 4)
     field[i] = llvm::hexdigit(address & 0xF, /*LowerCase=*/true);
   if (!isLabel)
@@ -159,7 +55,7 @@ void formatListingAddress(char *field, uint32_t address, bool isLabel) {
       field[i] = ' ';
 }
 
-void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
+inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
   char field[8];
   formatListingAddress(field, uint32_t(address), isLabel);
   os.write(field, 8);
@@ -169,7 +65,7 @@ void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
 /// program that places them from `start` on, in place: every line begins
 /// with its address in 8 columns, followed by " <" on a label's line and by
 /// ":" on an instruction's.
-void moveListingLines(std::string &lines, uint64_t start) {
+inline void moveListingLines(std::string &lines, uint64_t start) {
   char *line = lines.data(), *end = lines.data() + lines.size();
   while (line + 8 < end) {
     uint32_t address = 0;
@@ -574,262 +470,6 @@ private:
   uint64_t lineStart = 0;
 };
 
-/// Emits `program` whole into `output`, or as one unit into `unit`.
-LogicalResult emitProgramOrUnit(MLIRContext *context, Block &program,
-                                const EmissionOptions &options,
-                                const SourceValueNames &names,
-                                raw_ostream *output, UnitOutput *unit) {
-  // Reported beside whatever emission finds, so one run shows every fault.
-  bool holdsOnlyProgram = succeeded(verifyProgramContents(program));
-  // One buffered stream for the whole program: the emitters' many small
-  // writes are copies into the buffer, not calls into the string.
-  std::string text;
-  llvm::raw_string_ostream textStream(text);
-  textStream.SetBuffered();
-  ProgramEmitter emitter(context, options, names, textStream, unit);
-  LogicalResult emitted = emitter.emit(program);
-  textStream.flush();
-  // Every line is checked even when emission failed, so that each fault is
-  // reported at once.
-  bool linesClean = succeeded(emitter.checkLines(text));
-  if (!holdsOnlyProgram || failed(emitted) || !linesClean)
-    return failure();
-  if (unit)
-    unit->text = std::move(text);
-  else
-    *output << text;
-  return success();
-}
+} // namespace vorlu::mavotest::program::detail
 
-} // namespace
-
-LogicalResult vorlu::mavotest::program::emitProgram(
-    MLIRContext *context, Block &program, const EmissionOptions &options,
-    const SourceValueNames &names, raw_ostream &output) {
-  return emitProgramOrUnit(context, program, options, names, &output,
-                           /*unit=*/nullptr);
-}
-
-LogicalResult vorlu::mavotest::program::detail::emitUnit(
-    MLIRContext *context, Block &unit, const EmissionOptions &options,
-    const SourceValueNames &names, UnitOutput &output) {
-  return emitProgramOrUnit(context, unit, options, names, /*output=*/nullptr,
-                           &output);
-}
-
-std::optional<LogicalResult> vorlu::mavotest::program::detail::writeUnits(
-    MLIRContext *context, const EmissionOptions &options,
-    const SourceValueNames &names, std::vector<UnitOutput> &units,
-    raw_ostream &output) {
-  // Sizes first: each unit starts where the one before it ends, and each
-  // label it places is at its offset from there. A label placed again is
-  // reported at each later placement, as the whole program's layout does,
-  // which then lays out nothing.
-  std::vector<uint64_t> starts;
-  starts.reserve(units.size());
-  llvm::DenseMap<vorlu::mavo::LabelAttr, std::pair<uint64_t, Location>>
-      placed;
-  uint64_t address = options.layout.textAddress;
-  bool placedOnce = true;
-  for (UnitOutput &unit : units) {
-    starts.push_back(address);
-    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces)) {
-      auto [first, inserted] = placed.try_emplace(
-          label.label, std::make_pair(address + label.address, place));
-      if (inserted)
-        continue;
-      placedOnce = false;
-      InFlightDiagnostic diagnostic =
-          emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
-                           << "' op places the label \""
-                           << label.label.getName() << "\" a second time";
-      diagnostic.attachNote(first->second.second) << "first placed here";
-    }
-    address += unit.size;
-  }
-  if (!placedOnce)
-    return failure();
-  bool defaultSyntax = options.format == OutputFormat::Assembly &&
-                       options.syntax == AssemblySyntax::Default;
-  if (defaultSyntax) {
-    for (UnitOutput &unit : units) {
-      output << unit.text;
-      unit = UnitOutput();
-    }
-    return success();
-  }
-  // Past the end of the address space the whole program's layout says
-  // where.
-  if (!options.layout.hasValidTextAddress() ||
-      address >= options.layout.target->getAddressLimit())
-    return std::nullopt;
-
-  // Then addresses: every pending instruction is resolved before anything
-  // is written, and each that cannot be is reported at its place.
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    auto it = placed.find(label);
-    if (it == placed.end())
-      return std::nullopt;
-    return it->second.first;
-  };
-  bool resolvedAll = true;
-  for (size_t index = 0; index < units.size(); ++index) {
-    UnitOutput &unit = units[index];
-    SmallVector<LaidOutInstruction, 0> out;
-    if (failed(ProgramLayout::resolvePending(
-            context, unit.pending, starts[index], findLabel, out,
-            *options.layout.target, unit.pendingPlaces))) {
-      resolvedAll = false;
-      continue;
-    }
-    unit.pending.assign(std::make_move_iterator(out.begin()),
-                        std::make_move_iterator(out.end()));
-  }
-  if (!resolvedAll)
-    return failure();
-
-  // What is written from here on is kept only if all of it is: the caller
-  // drops `output` on failure.
-  ProgramEmitter writer(context, options, names, output);
-  std::vector<PlacedLabel> labels;
-  for (size_t index = 0; index < units.size(); ++index)
-    for (const PlacedLabel &label : units[index].labels)
-      labels.push_back({label.label, uint32_t(starts[index] + label.address),
-                        nullptr});
-  writer.writeHeader(labels);
-
-  ObjectContents object(*options.layout.target, options.layout.textAddress);
-  if (options.format == OutputFormat::Object) {
-    object.reserve((address - options.layout.textAddress) / 4);
-    for (const PlacedLabel &label : labels)
-      object.addLabel(label);
-  }
-  for (size_t index = 0; index < units.size(); ++index) {
-    UnitOutput &unit = units[index];
-    if (options.format == OutputFormat::Listing)
-      moveListingLines(unit.text, starts[index]);
-    StringRef text = unit.text;
-    auto writeText = [&](size_t begin, size_t end) {
-      StringRef piece = text.slice(begin, end);
-      if (options.format == OutputFormat::Object)
-        object.addWords(piece);
-      else
-        output << piece;
-    };
-    size_t written = 0, next = 0;
-    for (size_t hole : unit.holes) {
-      writeText(written, hole);
-      written = hole;
-      // An `la` is two instructions.
-      size_t count = unit.pending[next].startsLoadAddress ? 2 : 1;
-      for (size_t i = 0; i < count; ++i, ++next) {
-        const LaidOutInstruction &instruction = unit.pending[next];
-        if (options.format == OutputFormat::Object) {
-          if (failed(object.addInstruction(instruction)))
-            return std::nullopt;
-        } else if (failed(writer.writeInstruction(instruction))) {
-          return std::nullopt;
-        }
-      }
-    }
-    writeText(written, text.size());
-    unit.text.clear();
-    unit.text.shrink_to_fit();
-  }
-  if (options.format == OutputFormat::Object) {
-    // An object the MC layer refuses: the whole program's run says why.
-    std::string error;
-    if (failed(object.write(output, error)))
-      return std::nullopt;
-  }
-  return success();
-}
-
-/// Registers the program dialects in `context` and refuses bytecode input
-/// unless it is trusted.
-static LogicalResult prepareInput(const llvm::SourceMgr &sourceMgr,
-                                  MLIRContext *context, bool trustBytecode) {
-  DialectRegistry registry;
-  registerProgramDialects(registry);
-  context->appendDialectRegistry(registry);
-  // Loaded before any thread parses: dialects are not loaded concurrently.
-  if (context->isMultithreadingEnabled())
-    context->loadAllAvailableDialects();
-
-  const llvm::MemoryBuffer &input =
-      *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
-  if (!trustBytecode && isBytecode(input.getMemBufferRef()))
-    return emitError(FileLineColLoc::get(context, input.getBufferIdentifier(),
-                                         /*line=*/0, /*column=*/0))
-           << "the input is MLIR bytecode, which is read only when it is "
-              "trusted (--trust-bytecode): MLIR's bytecode reader does not "
-              "check its input and can crash, hang or exhaust memory on a "
-              "damaged or hostile file";
-  return success();
-}
-
-LogicalResult vorlu::mavotest::program::parseProgram(
-    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    bool trustBytecode, Block &program) {
-  if (failed(prepareInput(*sourceMgr, context, trustBytecode)))
-    return failure();
-  // Parsing verifies; errors are MLIR's own diagnostics.
-  return parseSourceFile(sourceMgr, &program, ParserConfig(context));
-}
-
-LogicalResult vorlu::mavotest::program::translateProgram(
-    const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    const EmissionOptions &options, raw_ostream &output) {
-  if (failed(prepareInput(*sourceMgr, context, options.trustBytecode)))
-    return failure();
-
-  if (detail::canTranslateByUnits(options))
-    if (std::optional<LogicalResult> byUnits =
-            detail::translateByUnits(sourceMgr, context, options, output)) {
-      if (options.translatedByUnits)
-        *options.translatedByUnits = true;
-      return *byUnits;
-    }
-
-  Block program;
-  if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))
-    return failure();
-  SourceValueNames names(*sourceMgr);
-  return detail::emitParsedProgram(*sourceMgr, context, program, options,
-                                   names, output);
-}
-
-LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
-    const llvm::SourceMgr &sourceMgr, MLIRContext *context, Block &program,
-    const EmissionOptions &options, const SourceValueNames &names,
-    raw_ostream &output) {
-  const llvm::MemoryBuffer &input =
-      *sourceMgr.getMemoryBuffer(sourceMgr.getMainFileID());
-  if (!isBytecode(input.getMemBufferRef()))
-    return emitProgram(context, program, options, names, output);
-
-  // Bytecode may have been written without locations. Its diagnostics are
-  // held: when one has no place, the operations are located by position
-  // and the program emitted again, for the same diagnostics at places a
-  // user can find.
-  std::vector<Diagnostic> held;
-  LogicalResult emitted = failure();
-  {
-    ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
-      held.push_back(std::move(diagnostic));
-      return success();
-    });
-    emitted = emitProgram(context, program, options, names, output);
-  }
-  if (failed(emitted) && detail::anyWithoutPlace(held)) {
-    Block *located = &program;
-    if (program.getOperations().size() == 1)
-      if (auto module = dyn_cast<ModuleOp>(program.front()))
-        located = module.getBody();
-    detail::locateByPosition(*located, input.getBufferIdentifier());
-    return emitProgram(context, program, options, names, output);
-  }
-  for (Diagnostic &diagnostic : held)
-    context->getDiagEngine().emit(std::move(diagnostic));
-  return emitted;
-}
+#endif // MAVOTEST_LIB_PROGRAM_OUTPUTS_H

@@ -1,4 +1,4 @@
-//===- Streaming.cpp - a program read, verified and emitted unit by unit --===//
+//===- Units.cpp - a program read, verified and emitted unit by unit ------===//
 //
 // A program whose module holds isolated units (functions, or any operation
 // isolated from above) is not read whole: each unit is read, verified,
@@ -6,7 +6,7 @@
 // several at a time on the context's threads; what waits for other units'
 // labels is kept as a few words per instruction. Once every unit is done,
 // their sizes give their starts and the labels' addresses, and the program
-// is written in program order (`writeUnits`). From bytecode the units come
+// is written in program order (`linkUnits`). From bytecode the units come
 // from MLIR's lazy loading (materialise, verify, emit, erase); from text
 // each unit's lines are parsed on their own. Peak memory is then bounded by
 // the units in flight and the output, not by the program.
@@ -20,7 +20,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "Streaming.h"
+#include "Units.h"
 #include "TextUnits.h"
 
 #include "mavotest/MachineInstruction.h"
@@ -229,7 +229,7 @@ public:
         linkDiagnostics.push_back(std::move(diagnostic));
         return success();
       });
-      written = writeUnits(context, options, names, outputs, output);
+      written = linkUnits(context, options, names, outputs, output);
     }
     if (!written)
       return std::nullopt;

@@ -1,10 +1,18 @@
-//===- Streaming.h - a program read, verified and emitted unit by unit -*- C++ -*-===//
+//===- Units.h - a program read, verified and emitted unit by unit -*- C++ -*-===//
+//
+// A program is a list of units, each laid out and emitted on its own
+// (Units.cpp, with the writers of Outputs.h), then put together by one
+// link step (Link.cpp).
+//
+//===----------------------------------------------------------------------===//
 
-#ifndef MAVOTEST_LIB_PROGRAM_STREAMING_H
-#define MAVOTEST_LIB_PROGRAM_STREAMING_H
+#ifndef MAVOTEST_LIB_PROGRAM_UNITS_H
+#define MAVOTEST_LIB_PROGRAM_UNITS_H
 
+// Emission.h declares what this needs of LLVM and MLIR but diagnostics.
 #include "mavotest/Program/Emission.h"
 
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/Support/LLVM.h"
 
 #include <cstdint>
@@ -12,17 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace llvm {
-class SourceMgr;
-class raw_ostream;
-} // namespace llvm
-
-namespace mlir {
-class Block;
-class Diagnostic;
-class MLIRContext;
-} // namespace mlir
 
 namespace vorlu::mavotest::program::detail {
 
@@ -91,7 +88,7 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 /// where only the whole program's layout can say where: a program past the
 /// end of the address space, an object that LLVM's MC layer refuses.
 std::optional<mlir::LogicalResult>
-writeUnits(mlir::MLIRContext *context, const EmissionOptions &options,
+linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
            const SourceValueNames &names, std::vector<UnitOutput> &units,
            llvm::raw_ostream &output);
 
@@ -103,7 +100,7 @@ bool canTranslateByUnits(const EmissionOptions &options);
 /// output only when every unit succeeded. Nothing, having written and
 /// reported nothing, when the program is to be translated whole: text that
 /// does not split, a unit that fails to emit (the whole program's run
-/// reports each fault in its order), or what `writeUnits` leaves to the
+/// reports each fault in its order), or what `linkUnits` leaves to the
 /// whole program's layout.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
@@ -112,4 +109,4 @@ translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
 
 } // namespace vorlu::mavotest::program::detail
 
-#endif // MAVOTEST_LIB_PROGRAM_STREAMING_H
+#endif // MAVOTEST_LIB_PROGRAM_UNITS_H
