@@ -352,20 +352,29 @@ void emitOneUnit(MLIRContext *context, Block &unit,
 /// Verifies a unit that stands in a block of its own, then emits it. Where
 /// a verifier's diagnostic has no location, the unit is located by position
 /// and verified again, as `emitOneUnit` does for emission.
-/// `wrapper`, when given, is the operation the unit's block belongs to,
-/// verified whole instead of the unit's operations one by one: only the
-/// wrapper's verification sees a use at its top of a value defined inside
+/// `wrapper`, when given, is the operation the unit's block belongs to:
+/// only its verification sees a use at its top of a value defined inside
 /// one of its functions (which the parser accepts as a forward reference).
+/// It is verified when there is such a use, which it then reports; verified
+/// whole every time it cost a tenth more time on one thread (its symbol
+/// table verification walks every operation once more).
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result,
                    StringRef inputName, Operation *wrapper = nullptr) {
+  auto usesValueFromInside = [&] {
+    for (Operation &op : unit)
+      for (Value operand : op.getOperands())
+        if (operand.getParentBlock() != &unit)
+          return true;
+    return false;
+  };
   auto verifyUnit = [&] {
-    if (wrapper)
-      return verify(wrapper);
     for (Operation &op : unit)
       if (failed(verify(&op)))
         return failure();
+    if (wrapper && usesValueFromInside())
+      return verify(wrapper);
     return success();
   };
   if (failed(verifyUnit())) {
