@@ -246,9 +246,7 @@ private:
   };
 
   static void run(const Task &task, UnitResult &result) {
-    unitDiagnostics = &result.diagnostics;
-    task(result);
-    unitDiagnostics = nullptr;
+    runFor(result, [&] { task(result); });
   }
 
   void drain() {
