@@ -10,6 +10,7 @@
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/Program/Target.h"
 
 #include "mavo/MAVOTypes.h"
 
@@ -269,9 +270,9 @@ TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
   EXPECT_TRUE(diagnostics.empty()) << diagnostics;
 }
 
-// What only the whole program can report (here a label never placed, a
-// branch out of reach) fails without a word: the operations to report at
-// are gone by the time units are resolved.
+// What only the whole program can find (here a label never placed, a
+// branch out of reach) fails without a word when no places are given to
+// report at: the operations are gone by the time units are resolved.
 TEST_F(ProgramLayoutTest, PendingThatCannotResolveFailsUnreported) {
   ASSERT_TRUE(succeeded(layOut(R"mlir(
     %a0 = mavo.constant #mavotest.a0
@@ -321,6 +322,131 @@ TEST_F(ProgramLayoutTest, PendingThatCannotResolveFailsUnreported) {
   EXPECT_TRUE(failed(ProgramLayout::resolvePending(
       &context, instructions.drop_front(), 0, findLabel, out)));
   EXPECT_TRUE(diagnostics.empty()) << diagnostics;
+}
+
+// Given the places its units kept, the link step reports what the whole
+// program's layout would: every pending instruction that cannot be
+// resolved, at its place, naming its operand, and goes on after the first.
+TEST_F(ProgramLayoutTest, PendingReportedAtTheirPlaces) {
+  sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(R"mlir(
+    %far = mavo.constant #mavo.label<"far">
+    %nowhere = mavo.constant #mavo.label<"nowhere">
+    %a0 = mavo.constant #mavotest.a0
+    mavotest.jal %a0, %nowhere : !mavo.label
+    %zero = mavo.constant #mavotest.zero
+    mavotest.beq %zero, %zero, %far : !mavo.label
+    mavotest.bne %zero, %zero, %far : !mavo.label
+  )mlir"),
+                               SMLoc());
+  ASSERT_TRUE(succeeded(
+      parseSourceFile(sourceMgr, &program, ParserConfig(&context))));
+  names = std::make_unique<SourceValueNames>(sourceMgr);
+  FailureOr<ProgramLayout> unit =
+      ProgramLayout::computeUnit(&context, program, LayoutOptions(), *names);
+  ASSERT_TRUE(succeeded(unit)) << diagnostics;
+  ArrayRef<LaidOutInstruction> pending = unit->getInstructions();
+  ASSERT_EQ(pending.size(), 3u);
+  auto place = [&](unsigned line, StringRef operand) {
+    return PendingPlace{FileLineColLoc::get(&context, "unit.mlir", line, 5),
+                        operand.str()};
+  };
+  PendingPlace places[] = {place(5, "operand #1 (%nowhere)"),
+                           place(7, "operand #2 (%far)"),
+                           place(8, "operand #2")};
+  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
+    if (label.getName() == "far")
+      return 0x1004;
+    return std::nullopt;
+  };
+  std::vector<std::string> reported;
+  {
+    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+      std::string text;
+      llvm::raw_string_ostream os(text);
+      os << diagnostic.getLocation() << ": " << diagnostic.str();
+      reported.push_back(text);
+      return success();
+    });
+    SmallVector<LaidOutInstruction> out;
+    EXPECT_TRUE(failed(ProgramLayout::resolvePending(
+        &context, pending, 0, findLabel, out, getRV32ITarget(), places)));
+    // The bne at 8 reaches 0x1004 (4092 bytes), the beq at 4 does not (4096
+    // bytes, one word too far), the jal has no label to reach.
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].address, 8u);
+    EXPECT_EQ(immediate(out[0], 2), 0x1004 - 8);
+  }
+  std::vector<std::string> expected = {
+      "loc(\"unit.mlir\":5:5): 'mavotest.jal' op operand #1 (%nowhere) is "
+      "the label \"nowhere\", which is never placed in the program",
+      "loc(\"unit.mlir\":7:5): 'mavotest.beq' op operand #2 (%far) is the "
+      "label \"far\" at a distance of 4096 bytes; a branch reaches -4096 to "
+      "4094 bytes"};
+  EXPECT_EQ(reported, expected);
+}
+
+// The layout reads its target: the address space and the text section's
+// alignment come from the description, in what it accepts and in what it
+// says.
+TEST_F(ProgramLayoutTest, LayoutReadsTheTargetDescription) {
+  const TargetDescription &rv32i = getRV32ITarget();
+  EXPECT_EQ(rv32i.xlen, 32u);
+  EXPECT_EQ(rv32i.getAddressLimit(), uint64_t(1) << 32);
+  EXPECT_EQ(rv32i.getTextSection().name, ".text");
+  EXPECT_EQ(rv32i.getRelocationName(RelocationKind::AbsoluteHigh20),
+            "R_RISCV_HI20");
+  struct {
+    uint64_t address;
+    bool valid;
+  } textAddresses[] = {{0, true},           {4, true},
+                       {2, false},          {0xFFFFFFFC, true},
+                       {0xFFFFFFFE, false}, {uint64_t(1) << 32, false}};
+  for (auto [address, valid] : textAddresses)
+    EXPECT_EQ(LayoutOptions::isValidTextAddress(address), valid) << address;
+
+  // RV32I with a text section aligned to 16 bytes and a 16-bit address
+  // space.
+  static constexpr SectionDescription sections[] = {
+      {".text", SectionKind::Text, 4}};
+  TargetDescription narrow = rv32i;
+  narrow.xlen = 16;
+  narrow.sections = sections;
+  constexpr StringLiteral twoInstructions = R"mlir(
+    mavotest.ecall
+    mavotest.ecall
+  )mlir";
+  sourceMgr.AddNewSourceBuffer(
+      llvm::MemoryBuffer::getMemBufferCopy(twoInstructions), SMLoc());
+  ASSERT_TRUE(succeeded(
+      parseSourceFile(sourceMgr, &program, ParserConfig(&context))));
+  names = std::make_unique<SourceValueNames>(sourceMgr);
+  ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+    diagnostics += diagnostic.str() + "\n";
+    return success();
+  });
+  LayoutOptions options;
+  options.target = &narrow;
+  options.textAddress = 0x14;
+  EXPECT_TRUE(failed(ProgramLayout::compute(&context, program, options, *names)));
+  EXPECT_EQ(diagnostics, "text address 0x00000014 is not a 16-bit address "
+                         "that is a multiple of 16\n");
+  diagnostics.clear();
+  options.textAddress = 0xFFF0;
+  ASSERT_TRUE(succeeded(ProgramLayout::compute(&context, program, options, *names)))
+      << diagnostics;
+  options.textAddress = 0x10000 - 4;
+  options.target = &rv32i;
+  ASSERT_TRUE(succeeded(ProgramLayout::compute(&context, program, options, *names)))
+      << diagnostics;
+  // 0xFFFC is no multiple of 16 for the narrow target, and its second
+  // instruction would be past 0xFFFF.
+  static constexpr SectionDescription wordAligned[] = {
+      {".text", SectionKind::Text, 2}};
+  narrow.sections = wordAligned;
+  options.target = &narrow;
+  EXPECT_TRUE(failed(ProgramLayout::compute(&context, program, options, *names)));
+  EXPECT_EQ(diagnostics, "'mavotest.ecall' op does not fit below address "
+                         "0x00010000: the program starts at 0x0000fffc\n");
 }
 
 TEST_F(ProgramLayoutTest, EmptyProgram) {

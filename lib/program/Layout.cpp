@@ -14,7 +14,6 @@
 
 #include "Operands.h"
 
-#include "mavotest/MAVOTestOps.h"
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/SourceValueNames.h"
 
@@ -81,18 +80,41 @@ struct TargetResolution {
   OffsetRange range = {0, ""};
 };
 
+/// Reports why a label operand could not be resolved, `resolution` or
+/// (without a problem) a label that is never placed, on the diagnostic
+/// `start` begins: "... operand #N (%name) is the label "name"".
+LogicalResult
+reportTargetProblem(llvm::function_ref<InFlightDiagnostic()> start,
+                    const TargetResolution &resolution) {
+  const OffsetRange &range = resolution.range;
+  switch (resolution.problem) {
+  case TargetProblem::None:
+    return start() << ", which is never placed in the program";
+  case TargetProblem::OddDistance:
+    return start() << " at the odd distance of " << resolution.distance
+                   << " bytes; " << range.what << " reaches even offsets only";
+  case TargetProblem::OutOfReach:
+    return start() << " at a distance of " << resolution.distance << " bytes; "
+                   << range.what << " reaches " << range.lowest() << " to "
+                   << range.highest() << " bytes";
+  case TargetProblem::NoWay:
+    break;
+  }
+  return start() << ", but the instruction has no way to resolve a label";
+}
+
 /// Turns an instruction's label operand, once the label has its address,
 /// into the immediate its word holds, as the instruction's label fixup
 /// says; `la` into the two instructions it stands for.
 class TargetResolver {
 public:
-  explicit TargetResolver(MLIRContext *context)
+  TargetResolver(MLIRContext *context, const TargetDescription &target)
       : context(context),
-        auipcName(RegisteredOperationName::lookup(AUIPC::getOperationName(),
-                                                  context)),
-        luiName(RegisteredOperationName::lookup(LUI::getOperationName(),
+        auipcName(RegisteredOperationName::lookup(
+            target.loadAddressPcRelativeHigh, context)),
+        luiName(RegisteredOperationName::lookup(target.loadAddressAbsoluteHigh,
                                                 context)),
-        addiName(RegisteredOperationName::lookup(ADDI::getOperationName(),
+        addiName(RegisteredOperationName::lookup(target.loadAddressLow,
                                                  context)) {}
 
   /// Whether the classes `la` expands into are registered.
@@ -196,7 +218,8 @@ public:
                 std::vector<LaidOutInstruction> &instructions,
                 std::vector<PlacedLabel> &labels)
       : options(options), operands(names), instructions(instructions),
-        labels(labels), isUnit(isUnit), context(context), resolver(context) {}
+        labels(labels), isUnit(isUnit), context(context),
+        resolver(context, *options.target) {}
 
   /// Lays out `program`; returns the address after its last instruction.
   FailureOr<uint64_t> run(Block &program);
@@ -272,13 +295,15 @@ FailureOr<uint64_t> LayoutBuilder::run(Block &program) {
 }
 
 LogicalResult LayoutBuilder::placeAll(Block &program) {
-  if (!LayoutOptions::isValidTextAddress(options.textAddress)) {
+  const TargetDescription &target = *options.target;
+  if (!options.hasValidTextAddress()) {
     return emitError(UnknownLoc::get(context))
-           << "text address " << hex(options.textAddress)
-           << " is not a 32-bit address that is a multiple of 4";
+           << "text address " << hex(options.textAddress) << " is not a "
+           << target.xlen << "-bit address that is a multiple of "
+           << (1u << target.getTextSection().alignmentLog2);
   }
   uint64_t address = options.textAddress;
-  const uint64_t end = uint64_t(1) << 32;
+  const uint64_t end = target.getAddressLimit();
   // Labels placed since the last instruction stand for the next one.
   size_t firstPending = 0;
   auto settlePending = [&] {
@@ -301,8 +326,8 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
       if (!isa<vorlu::mavo::InstructionOpInterface>(op))
         return;
       if (address >= end) {
-        op->emitOpError() << "does not fit below address 0x100000000: the "
-                             "program starts at "
+        op->emitOpError() << "does not fit below address " << hex(end)
+                          << ": the program starts at "
                           << hex(options.textAddress);
         placedAll = false;
         return;
@@ -315,7 +340,8 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   // end at 2^32 itself has no 32-bit address.
   if (firstPending < labels.size() && address >= end) {
     labels[firstPending].placement->emitOpError()
-        << "places a label at 0x100000000, past the 32-bit address space";
+        << "places a label at " << hex(end) << ", past the " << target.xlen
+        << "-bit address space";
     placedAll = false;
   }
   settlePending();
@@ -380,32 +406,17 @@ LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
     return success();
   }
   OpOperand &operand = op->getOpOperands().back();
+  auto report = [&] { return emitLabelError(op, operand, label); };
   if (!target)
-    return emitLabelError(op, operand, label)
-           << ", which is never placed in the program";
+    return reportTargetProblem(report, TargetResolution());
   SmallVector<LaidOutInstruction, 2> resolved;
   TargetResolution resolution =
       resolver.resolve(fixup, std::move(out), label, *target, resolved);
-  const OffsetRange &range = resolution.range;
-  switch (resolution.problem) {
-  case TargetProblem::None:
-    for (LaidOutInstruction &instruction : resolved)
-      instructions.push_back(std::move(instruction));
-    return success();
-  case TargetProblem::OddDistance:
-    return emitLabelError(op, operand, label)
-           << " at the odd distance of " << resolution.distance << " bytes; "
-           << range.what << " reaches even offsets only";
-  case TargetProblem::OutOfReach:
-    return emitLabelError(op, operand, label)
-           << " at a distance of " << resolution.distance << " bytes; "
-           << range.what << " reaches " << range.lowest() << " to "
-           << range.highest() << " bytes";
-  case TargetProblem::NoWay:
-    break;
-  }
-  return emitLabelError(op, operand, label)
-         << ", but the instruction has no way to resolve a label";
+  if (resolution.problem != TargetProblem::None)
+    return reportTargetProblem(report, resolution);
+  for (LaidOutInstruction &instruction : resolved)
+    instructions.push_back(std::move(instruction));
+  return success();
 }
 
 LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
@@ -501,12 +512,32 @@ ProgramLayout::computeUnit(MLIRContext *context, Block &unit,
 LogicalResult ProgramLayout::resolvePending(
     MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
     uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
-    SmallVectorImpl<LaidOutInstruction> &out) {
-  TargetResolver resolver(context);
-  for (const LaidOutInstruction &instruction : pending) {
+    SmallVectorImpl<LaidOutInstruction> &out, const TargetDescription &target,
+    ArrayRef<PendingPlace> places) {
+  TargetResolver resolver(context, target);
+  bool resolvedAll = true;
+  for (auto [index, instruction] : llvm::enumerate(pending)) {
+    // What the instruction's own layout would have said, at its place.
+    auto report = [&, &instruction = instruction,
+                   index = index](const TargetResolution &resolution) {
+      resolvedAll = false;
+      if (places.empty())
+        return;
+      const PendingPlace &place = places[index];
+      (void)reportTargetProblem(
+          [&] {
+            return mlir::emitError(place.location)
+                   << "'" << instruction.name << "' op " << place.operand
+                   << " is the label \"" << instruction.label.getName()
+                   << "\"";
+          },
+          resolution);
+    };
     std::optional<uint64_t> target = findLabel(instruction.label);
-    if (!target)
-      return failure();
+    if (!target) {
+      report(TargetResolution());
+      continue;
+    }
     LaidOutInstruction placed = instruction;
     placed.address = uint32_t(unitStart + instruction.address);
     placed.reference = LabelReference::None;
@@ -515,10 +546,11 @@ LogicalResult ProgramLayout::resolvePending(
             ->getLabelFixup();
     if (fixup == LabelFixup::LoadAddress && !resolver.canExpandLoadAddress())
       return failure();
-    if (resolver.resolve(fixup, std::move(placed), instruction.label, *target,
-                         out)
-            .problem != TargetProblem::None)
-      return failure();
+    TargetResolution resolution =
+        resolver.resolve(fixup, std::move(placed), instruction.label, *target,
+                         out);
+    if (resolution.problem != TargetProblem::None)
+      report(resolution);
   }
-  return success();
+  return success(resolvedAll);
 }

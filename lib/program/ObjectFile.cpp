@@ -1,9 +1,8 @@
 //===- ObjectFile.cpp - a laid-out program as an ELF object ---------------===//
 //
-// The object is written by LLVM's MC layer for the riscv32 triple: its ELF
-// object writer lays out the file, its RISC-V target streamer sets the ELF
-// header's flags for the ABI (ilp32: soft float, no compressed
-// instructions). The words themselves are ours, emitted as data into
+// The object is written by LLVM's MC layer for the target's triple: its ELF
+// object writer lays out the file, its target streamer sets the ELF
+// header's flags for the target's ABI. The words themselves are ours, emitted as data into
 // `.text` as instructions whose encoder only copies them, so that the
 // object marks them as code (the `$x` mapping symbol) and disassemblers
 // show them as instructions; LLVM's own instruction encoder is not used.
@@ -12,7 +11,7 @@
 
 #include "mavotest/Program/ObjectFile.h"
 
-#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/Target.h"
 
 #include "llvm/MC/MCAsmBackend.h"
 #include "llvm/MC/MCAsmInfo.h"
@@ -30,6 +29,7 @@
 #include "llvm/MC/MCTargetOptions.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/EndianStream.h"
+#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 #include "llvm/TargetParser/Triple.h"
 
@@ -69,32 +69,41 @@ public:
 } // namespace
 
 LogicalResult vorlu::mavotest::program::writeObjectFile(
-    llvm::ArrayRef<uint32_t> words, llvm::ArrayRef<ObjectSymbol> symbols,
-    llvm::ArrayRef<ObjectHighRelocation> relocations,
+    const TargetDescription &targetDescription, llvm::ArrayRef<uint32_t> words,
+    llvm::ArrayRef<ObjectSymbol> symbols,
+    llvm::ArrayRef<ObjectRelocation> relocations,
     llvm::SmallVectorImpl<char> &object, std::string &error) {
   initializeRISCVTarget();
-  llvm::Triple triple("riscv32-unknown-elf");
+  llvm::Triple triple(targetDescription.triple);
   const llvm::Target *target =
       llvm::TargetRegistry::lookupTarget(triple, error);
   if (!target)
     return failure();
 
   llvm::MCTargetOptions targetOptions;
-  targetOptions.ABIName = "ilp32";
+  targetOptions.ABIName = targetDescription.abi;
   std::unique_ptr<llvm::MCRegisterInfo> registerInfo(
       target->createMCRegInfo(triple));
   std::unique_ptr<llvm::MCAsmInfo> asmInfo(
       target->createMCAsmInfo(*registerInfo, triple, targetOptions));
-  // RV32I without compressed instructions or linker relaxation: the words
-  // stay where they are.
   std::unique_ptr<llvm::MCSubtargetInfo> subtargetInfo(
-      target->createMCSubtargetInfo(triple, "generic-rv32", "-c,-relax"));
+      target->createMCSubtargetInfo(triple, targetDescription.cpu,
+                                    targetDescription.features));
   if (!registerInfo || !asmInfo || !subtargetInfo) {
     error = "LLVM's RISC-V target description is incomplete";
     return failure();
   }
   llvm::MCContext context(triple, asmInfo.get(), registerInfo.get(),
                           subtargetInfo.get(), nullptr, &targetOptions);
+  // Whatever the MC layer finds wrong (a symbol named like a section it
+  // made itself) fails the object, which it would otherwise still write,
+  // corrupt. The first message says why.
+  context.setDiagnosticHandler([&](const llvm::SMDiagnostic &diagnostic, bool,
+                                   const llvm::SourceMgr &,
+                                   std::vector<const llvm::MDNode *> &) {
+    if (error.empty())
+      error = diagnostic.getMessage().str();
+  });
   std::unique_ptr<llvm::MCObjectFileInfo> fileInfo(
       target->createMCObjectFileInfo(context, /*PIC=*/false));
   context.setObjectFileInfo(fileInfo.get());
@@ -112,9 +121,10 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
       triple, context, std::move(backend), std::move(writer),
       std::make_unique<WordEncoder>(), *subtargetInfo));
   streamer->initSections(/*NoExecStack=*/false, *subtargetInfo);
+  const SectionDescription &textSection = targetDescription.getTextSection();
   llvm::MCSection *text = fileInfo->getTextSection();
   streamer->switchSection(text);
-  text->setAlignment(llvm::Align(4));
+  text->setAlignment(llvm::Align(uint64_t(1) << textSection.alignmentLog2));
 
   // Labels are symbols at their offsets in .text; each is defined where the
   // word at its offset is emitted.
@@ -125,7 +135,7 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
       llvm::MCSymbol *symbol =
           context.getOrCreateSymbol(symbols[nextSymbol].name);
       streamer->emitSymbolAttribute(symbol, llvm::MCSA_ELF_TypeNoType);
-      if (symbols[nextSymbol].name == kEntryLabelName)
+      if (symbols[nextSymbol].isGlobal)
         streamer->emitSymbolAttribute(symbol, llvm::MCSA_Global);
       streamer->emitLabel(symbol);
     }
@@ -133,15 +143,16 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
   for (size_t i = 0; i < words.size(); ++i) {
     uint64_t offset = 4 * uint64_t(i);
     defineSymbolsUpTo(offset);
-    // `lui rd, %hi(label)` holds the label's address at the layout's start
-    // address; the relocation lets a linker place it anywhere else.
+    // A word that holds a label's absolute address (`lui rd, %hi(label)`)
+    // holds it at the layout's start address; the relocation lets a linker
+    // place it anywhere else.
     for (; nextRelocation < relocations.size() &&
            relocations[nextRelocation].offset <= offset;
          ++nextRelocation)
       streamer->emitRelocDirective(
           *llvm::MCConstantExpr::create(relocations[nextRelocation].offset,
                                         context),
-          "R_RISCV_HI20",
+          targetDescription.getRelocationName(relocations[nextRelocation].kind),
           llvm::MCSymbolRefExpr::create(
               context.getOrCreateSymbol(relocations[nextRelocation].symbol),
               context));
@@ -153,5 +164,9 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
   }
   defineSymbolsUpTo(UINT64_MAX);
   streamer->finish();
+  if (context.hadError()) {
+    object.clear();
+    return failure();
+  }
   return success();
 }

@@ -81,11 +81,17 @@ OperandReader::emitOperandDiagnostic(Operation *instruction, OpOperand &operand,
     return other;
   };
   InFlightDiagnostic diagnostic = start();
-  diagnostic << "operand #" << operand.getOperandNumber();
+  diagnostic << describeOperand(operand);
+  return diagnostic;
+}
+
+std::string OperandReader::describeOperand(OpOperand &operand) const {
+  std::string description =
+      "operand #" + std::to_string(operand.getOperandNumber());
   std::string name = names.lookup(operand.get());
   if (!name.empty())
-    diagnostic << " (" << name << ")";
-  return diagnostic;
+    description += " (" + name + ")";
+  return description;
 }
 
 vorlu::mavo::LabelAttr LabelPlacements::place(Operation *placement) {

@@ -18,6 +18,8 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallVector.h"
 
+#include <string>
+
 namespace vorlu::mavotest::program {
 
 class SourceValueNames;
@@ -44,6 +46,10 @@ public:
   emitOperandDiagnostic(mlir::Operation *instruction, mlir::OpOperand &operand,
                         mlir::DiagnosticSeverity severity =
                             mlir::DiagnosticSeverity::Error) const;
+
+  /// How diagnostics name `operand`: "operand #N", followed by " (%name)"
+  /// where the input text gave it a name.
+  std::string describeOperand(mlir::OpOperand &operand) const;
 
 private:
   const SourceValueNames &names;

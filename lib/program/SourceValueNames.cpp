@@ -8,6 +8,8 @@
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/SourceMgr.h"
 
+#include <cstring>
+
 using namespace mlir;
 using namespace vorlu::mavotest::program;
 
@@ -132,7 +134,20 @@ const char *SourceValueNames::locate(Location location) const {
   return lineStart.getPointer() + place.getColumn() - 1;
 }
 
+bool SourceValueNames::textWritesLocations() const {
+  std::call_once(writtenLocations->once, [&] {
+    StringRef text = input().getBuffer();
+    writtenLocations->any =
+        memmem(text.data(), text.size(), "loc(", 4) != nullptr;
+  });
+  return writtenLocations->any;
+}
+
 bool SourceValueNames::isUniquePlace(Operation *anyOp, Location location) const {
+  // The parser gives every operation and block argument a place of its
+  // own; only a location the text writes can claim another's.
+  if (!textWritesLocations())
+    return true;
   if (!placeCounts) {
     placeCounts.emplace();
     Operation *top = anyOp;

@@ -35,9 +35,10 @@ struct TextUnit {
 /// of its own closed, when the next line starts with an operation name or
 /// with the module's end.
 ///
-/// This reads no more than brackets, strings and comments. Where it cuts
-/// wrongly, a piece fails to parse on its own, and the caller reads the
-/// whole text as one.
+/// This reads no more than brackets, strings and comments, and skips
+/// between units only what MLIR's lexer skips. A piece that fails to parse
+/// on its own is reported as it is: the error is the input's, at its line
+/// in the input.
 std::optional<std::vector<TextUnit>> splitModuleText(llvm::StringRef text);
 
 } // namespace vorlu::mavotest::program::detail

@@ -12,6 +12,8 @@
 #ifndef MAVOTEST_PROGRAM_LAYOUT_H
 #define MAVOTEST_PROGRAM_LAYOUT_H
 
+#include "mavotest/Program/Target.h"
+
 #include "mavo/MAVOTypes.h"
 
 #include "mlir/IR/Attributes.h"
@@ -24,6 +26,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace mlir {
@@ -95,20 +98,42 @@ struct PlacedLabel {
   /// The `mavo.label` operation that placed it; null once the unit that
   /// placed it is gone.
   mlir::Operation *placement;
+  /// The section it is in, by position in the target's sections.
+  unsigned section = 0;
+};
+
+/// Where a pending instruction of a unit is reported once its operation is
+/// gone: what a diagnostic at it needs. The operation itself cannot be
+/// printed into it ("see current operation"): printing one operation
+/// numbers every value of its function, which for every pending
+/// instruction would cost the square of a function's length.
+struct PendingPlace {
+  /// The instruction's location.
+  mlir::Location location;
+  /// Its label operand as diagnostics name it ("operand #2 (%far)").
+  std::string operand;
 };
 
 /// How a program is laid out.
 struct LayoutOptions {
-  /// The address of the first instruction; a multiple of 4.
+  /// The machine and its sections.
+  const TargetDescription *target = &getRV32ITarget();
+  /// The address of the first instruction, the start of the text section;
+  /// a multiple of its alignment.
   uint64_t textAddress = 0;
   /// Report what the words cannot hold (an odd branch offset, low bits of an
   /// upper immediate) as errors rather than warnings.
   bool fatalWarnings = false;
 
-  /// Whether `address` can start a program: a 32-bit address that is a
-  /// multiple of 4.
-  static bool isValidTextAddress(uint64_t address) {
-    return address % 4 == 0 && address <= UINT32_MAX;
+  /// Whether `address` can start the text section of `target`: for RV32I a
+  /// 32-bit address that is a multiple of 4.
+  static bool isValidTextAddress(uint64_t address,
+                                 const TargetDescription &target =
+                                     getRV32ITarget()) {
+    return target.isValidSectionAddress(target.getTextSection(), address);
+  }
+  bool hasValidTextAddress() const {
+    return isValidTextAddress(textAddress, *target);
   }
 };
 
@@ -142,15 +167,19 @@ public:
   /// `unitStart`, with the label addresses `findLabel` gives, with the
   /// arithmetic and reach of `compute`: appends each instruction (both
   /// halves of an `la`, the first with `startsLoadAddress`) to `out`, in
-  /// order. Fails, reporting nothing, where `compute` would report an error
-  /// (a label never placed, out of reach): the operations that the error
-  /// would be reported at are gone by now.
+  /// order. Where `compute` would report an error (a label never placed,
+  /// out of reach), reports it with the same text at the instruction's
+  /// place in `places` (one per pending instruction; the operations are
+  /// gone by now) and goes on with the next; reports nothing without
+  /// `places`. Fails when anything could not be laid out.
   static mlir::LogicalResult resolvePending(
       mlir::MLIRContext *context, llvm::ArrayRef<LaidOutInstruction> pending,
       uint64_t unitStart,
       llvm::function_ref<std::optional<uint64_t>(vorlu::mavo::LabelAttr)>
           findLabel,
-      llvm::SmallVectorImpl<LaidOutInstruction> &out);
+      llvm::SmallVectorImpl<LaidOutInstruction> &out,
+      const TargetDescription &target = getRV32ITarget(),
+      llvm::ArrayRef<PendingPlace> places = {});
 
   /// The machine instructions, in program order, `la` expanded (in a unit,
   /// a pending `la` is one instruction of 8 bytes).

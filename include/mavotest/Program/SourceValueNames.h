@@ -15,6 +15,8 @@
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringRef.h"
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 #include <string>
@@ -52,9 +54,21 @@ private:
   /// holds `anyOp` has `location`; counted once, on the first question.
   bool isUniquePlace(mlir::Operation *anyOp, mlir::Location location) const;
 
+  /// Whether the text writes any location of its own (`loc(...)`): only
+  /// then can two values or operations claim one place, and only then are
+  /// places counted. Read once, on the first question, and shared by the
+  /// copies that units make.
+  bool textWritesLocations() const;
+
   llvm::SourceMgr &sourceMgr;
   bool inputIsText;
   mutable std::optional<llvm::DenseMap<mlir::Location, unsigned>> placeCounts;
+  struct WrittenLocations {
+    std::once_flag once;
+    bool any = false;
+  };
+  std::shared_ptr<WrittenLocations> writtenLocations =
+      std::make_shared<WrittenLocations>();
 };
 
 } // namespace vorlu::mavotest::program

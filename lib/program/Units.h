@@ -1,10 +1,18 @@
-//===- Streaming.h - a program read, verified and emitted unit by unit -*- C++ -*-===//
+//===- Units.h - a program read, verified and emitted unit by unit -*- C++ -*-===//
+//
+// A program is a list of units, each laid out and emitted on its own
+// (Units.cpp, with the writers of Outputs.h), then put together by one
+// link step (Link.cpp).
+//
+//===----------------------------------------------------------------------===//
 
-#ifndef MAVOTEST_LIB_PROGRAM_STREAMING_H
-#define MAVOTEST_LIB_PROGRAM_STREAMING_H
+#ifndef MAVOTEST_LIB_PROGRAM_UNITS_H
+#define MAVOTEST_LIB_PROGRAM_UNITS_H
 
+// Emission.h declares what this needs of LLVM and MLIR but diagnostics.
 #include "mavotest/Program/Emission.h"
 
+#include "mlir/IR/Diagnostics.h"
 #include "mlir/Support/LLVM.h"
 
 #include <cstdint>
@@ -12,17 +20,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace llvm {
-class SourceMgr;
-class raw_ostream;
-} // namespace llvm
-
-namespace mlir {
-class Block;
-class Diagnostic;
-class MLIRContext;
-} // namespace mlir
 
 namespace vorlu::mavotest::program::detail {
 
@@ -64,6 +61,11 @@ struct UnitOutput {
   std::vector<LaidOutInstruction> pending;
   /// Where in `text` each pending instruction's output goes.
   std::vector<size_t> holes;
+  /// Where each pending instruction is reported, in the order of `pending`
+  /// as the unit left it.
+  std::vector<PendingPlace> pendingPlaces;
+  /// Where each label of `labels` is placed.
+  std::vector<mlir::Location> labelPlaces;
 };
 
 /// Emits a unit of a program that stands in a block of its own, as
@@ -75,19 +77,20 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
                              const EmissionOptions &options,
                              const SourceValueNames &names, UnitOutput &output);
 
-/// Writes the outputs of a program's units, in program order, as
-/// `emitProgram` writes the whole program: sizes first, then every unit's
-/// start and every label's address, then the pending instructions with the
-/// arithmetic of the whole program's layout. Fails, having reported
-/// nothing, where only the whole program's layout can report where: a
-/// label placed in two units, never placed or out of reach, a program past
-/// the end of the address space; what it wrote to `output` by then is to
-/// be dropped.
-mlir::LogicalResult writeUnits(mlir::MLIRContext *context,
-                               const EmissionOptions &options,
-                               const SourceValueNames &names,
-                               std::vector<UnitOutput> &units,
-                               llvm::raw_ostream &output);
+/// Links the outputs of a program's units and writes them, in program
+/// order, as `emitProgram` writes the whole program: sizes first, then
+/// every unit's start and every label's address, then the pending
+/// instructions with the arithmetic of the whole program's layout. Reports
+/// at the places the units kept, as the whole program's layout words them,
+/// a label placed in two units (and then nothing else), and every pending
+/// instruction whose label is never placed or out of reach; what it wrote
+/// to `output` by then is to be dropped. Nothing, having reported nothing,
+/// where only the whole program's layout can say where: a program past the
+/// end of the address space, an object that LLVM's MC layer refuses.
+std::optional<mlir::LogicalResult>
+linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
+           const SourceValueNames &names, std::vector<UnitOutput> &units,
+           llvm::raw_ostream &output);
 
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);
@@ -97,7 +100,7 @@ bool canTranslateByUnits(const EmissionOptions &options);
 /// output only when every unit succeeded. Nothing, having written and
 /// reported nothing, when the program is to be translated whole: text that
 /// does not split, a unit that fails to emit (the whole program's run
-/// reports each fault in its order), or what `writeUnits` leaves to the
+/// reports each fault in its order), or what `linkUnits` leaves to the
 /// whole program's layout.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
@@ -106,4 +109,4 @@ translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
 
 } // namespace vorlu::mavotest::program::detail
 
-#endif // MAVOTEST_LIB_PROGRAM_STREAMING_H
+#endif // MAVOTEST_LIB_PROGRAM_UNITS_H

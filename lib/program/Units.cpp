@@ -1,4 +1,4 @@
-//===- Streaming.cpp - a program read, verified and emitted unit by unit --===//
+//===- Units.cpp - a program read, verified and emitted unit by unit ------===//
 //
 // A program whose module holds isolated units (functions, or any operation
 // isolated from above) is not read whole: each unit is read, verified,
@@ -6,7 +6,7 @@
 // several at a time on the context's threads; what waits for other units'
 // labels is kept as a few words per instruction. Once every unit is done,
 // their sizes give their starts and the labels' addresses, and the program
-// is written in program order (`writeUnits`). From bytecode the units come
+// is written in program order (`linkUnits`). From bytecode the units come
 // from MLIR's lazy loading (materialise, verify, emit, erase); from text
 // each unit's lines are parsed on their own. Peak memory is then bounded by
 // the units in flight and the output, not by the program.
@@ -20,7 +20,7 @@
 //
 //===----------------------------------------------------------------------===//
 
-#include "Streaming.h"
+#include "Units.h"
 #include "TextUnits.h"
 
 #include "mavotest/MachineInstruction.h"
@@ -60,7 +60,7 @@ using namespace vorlu::mavotest::program::detail;
 bool vorlu::mavotest::program::detail::canTranslateByUnits(
     const EmissionOptions &options) {
   // A text address that is none is reported by the whole program's layout.
-  return LayoutOptions::isValidTextAddress(options.layout.textAddress);
+  return options.layout.hasValidTextAddress();
 }
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(
@@ -118,7 +118,7 @@ struct UnitResult {
   /// The context the unit was read into when it is not the program's and
   /// what the unit keeps refers into it; the pipeline keeps it from when
   /// the unit is done.
-  std::unique_ptr<MLIRContext> context;
+  std::shared_ptr<MLIRContext> context;
   UnitStatus status = UnitStatus::Emitted;
   UnitOutput output;
   std::vector<Diagnostic> diagnostics;
@@ -210,14 +210,33 @@ public:
           engine.emit(std::move(diagnostic));
       return failure();
     }
-    if (!allEmitted ||
-        failed(writeUnits(context, options, names, outputs, output)))
+    // What the units reported (warnings, or the errors of those that
+    // failed to emit), in program order; then what the link step reports.
+    auto reportUnits = [&] {
+      for (std::unique_ptr<UnitResult> &result : retired)
+        for (Diagnostic &diagnostic : result->diagnostics)
+          engine.emit(std::move(diagnostic));
+    };
+    if (!allEmitted) {
+      reportUnits();
+      return failure();
+    }
+    std::vector<Diagnostic> linkDiagnostics;
+    std::optional<LogicalResult> written;
+    {
+      // Every unit is done: only this thread reports now.
+      ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
+        linkDiagnostics.push_back(std::move(diagnostic));
+        return success();
+      });
+      written = linkUnits(context, options, names, outputs, output);
+    }
+    if (!written)
       return std::nullopt;
-    // Warnings, in program order.
-    for (std::unique_ptr<UnitResult> &result : retired)
-      for (Diagnostic &diagnostic : result->diagnostics)
-        engine.emit(std::move(diagnostic));
-    return success();
+    reportUnits();
+    for (Diagnostic &diagnostic : linkDiagnostics)
+      engine.emit(std::move(diagnostic));
+    return *written;
   }
 
 private:
@@ -227,9 +246,7 @@ private:
   };
 
   static void run(const Task &task, UnitResult &result) {
-    unitDiagnostics = &result.diagnostics;
-    task(result);
-    unitDiagnostics = nullptr;
+    runFor(result, [&] { task(result); });
   }
 
   void drain() {
@@ -296,7 +313,7 @@ private:
   DiagnosticEngine::HandlerID handlerID;
   /// The contexts of units that what is kept below still refers into;
   /// declared first, to go last.
-  std::vector<std::unique_ptr<MLIRContext>> unitContexts;
+  std::vector<std::shared_ptr<MLIRContext>> unitContexts;
   std::deque<Slot> inFlight;
   std::unique_ptr<UnitResult> firstParseFailure;
   std::vector<std::unique_ptr<UnitResult>> verificationFailures;
@@ -308,31 +325,54 @@ private:
   bool allEmitted = true;
 };
 
-/// Emits a unit that stands in a block of its own.
+/// Emits a unit that stands in a block of its own. A unit that fails with
+/// a diagnostic that has no place (bytecode written without locations) is
+/// located by position and emitted again, for the same diagnostics at
+/// places a user can find; a unit that succeeds pays nothing for this.
 void emitOneUnit(MLIRContext *context, Block &unit,
                  const EmissionOptions &options, const SourceValueNames &names,
-                 UnitResult &result) {
+                 UnitResult &result, StringRef inputName) {
   // Names are looked up among the unit's own operations, which the unit's
   // copy counts the first time it is asked; `names` itself stays as it is,
   // shared by the threads.
   SourceValueNames unitNames = names;
-  if (failed(emitUnit(context, unit, options, unitNames, result.output)))
-    result.status = UnitStatus::EmissionFailed;
+  if (succeeded(emitUnit(context, unit, options, unitNames, result.output)))
+    return;
+  result.status = UnitStatus::EmissionFailed;
+  if (!anyWithoutPlace(result.diagnostics))
+    return;
+  result.diagnostics.clear();
+  result.output = UnitOutput();
+  locateByPosition(unit, inputName);
+  (void)emitUnit(context, unit, options, unitNames, result.output);
 }
 
 /// Verifies a unit that stands in a block of its own, then emits it. Where
 /// a verifier's diagnostic has no location, the unit is located by position
-/// and verified again, for the same diagnostics at places a user can find;
-/// a unit that succeeds pays nothing for this. (A unit that fails to emit
-/// is reported by the whole program's run, which locates it likewise.)
+/// and verified again, as `emitOneUnit` does for emission.
+/// `wrapper`, when given, is the operation the unit's block belongs to:
+/// only its verification sees a use at its top of a value defined inside
+/// one of its functions (which the parser accepts as a forward reference).
+/// It is verified when there is such a use, which it then reports; verified
+/// whole every time it cost a tenth more time on one thread (its symbol
+/// table verification walks every operation once more).
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result,
-                   StringRef inputName) {
+                   StringRef inputName, Operation *wrapper = nullptr) {
+  auto usesValueFromInside = [&] {
+    for (Operation &op : unit)
+      for (Value operand : op.getOperands())
+        if (operand.getParentBlock() != &unit)
+          return true;
+    return false;
+  };
   auto verifyUnit = [&] {
     for (Operation &op : unit)
       if (failed(verify(&op)))
         return failure();
+    if (wrapper && usesValueFromInside())
+      return verify(wrapper);
     return success();
   };
   if (failed(verifyUnit())) {
@@ -344,7 +384,7 @@ void verifyAndEmit(MLIRContext *context, Block &unit,
     }
     return;
   }
-  emitOneUnit(context, unit, options, names, result);
+  emitOneUnit(context, unit, options, names, result, inputName);
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -413,6 +453,21 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
     return label ? vorlu::mavo::LabelAttr::get(program, label.getName())
                  : label;
   };
+  // A place in a file is made again in the program's context; any other
+  // keeps the unit's context.
+  auto adoptPlace = [&](Location &place) {
+    if (!isStrictFileLineColLoc(place)) {
+      refersIntoUnit = refersIntoUnit || place.getContext() != program;
+      return;
+    }
+    auto file = cast<FileLineColLoc>(place);
+    place = FileLineColLoc::get(program, file.getFilename().getValue(),
+                                file.getLine(), file.getColumn());
+  };
+  for (Location &place : result.output.labelPlaces)
+    adoptPlace(place);
+  for (PendingPlace &place : result.output.pendingPlaces)
+    adoptPlace(place.location);
   for (PlacedLabel &label : result.output.labels)
     label.label = adopt(label.label);
   for (LaidOutInstruction &instruction : result.output.pending)
@@ -444,15 +499,17 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
   return grouped;
 }
 
-/// A context for one piece of text, which knows the dialects and the
-/// diagnostic options of `program`'s and reports where the unit's
-/// diagnostics go. The parser gives every operation a location of its own,
-/// uniqued in the context: pieces parsed side by side into one context
-/// wait on its uniquer's locks for each of them (10^6 instructions took
-/// 3.6 s on 4 threads and 4.3 s on 15, against 7.6 s on one). In a context
-/// of its own a piece takes no locks, and its locations and attributes go
-/// when it is done.
-std::unique_ptr<MLIRContext> makePieceContext(MLIRContext *program) {
+/// A context for what one thread reads (a piece of text, or the units of one
+/// bytecode reader), which knows the dialects and the diagnostic options of
+/// `program`'s and reports where the unit's diagnostics go. The parser
+/// gives every operation a location of its own, uniqued in the context:
+/// pieces parsed side by side into one context wait on its uniquer's locks
+/// for each of them (10^6 instructions took 3.6 s on 4 threads and 4.3 s on
+/// 15, against 7.6 s on one). In a context of its own a piece takes no
+/// locks, and its locations and attributes go when it is done. The handlers
+/// a reader puts on its context (MLIR's bytecode reader notes its version
+/// on every diagnostic while it reads) see that thread's diagnostics alone.
+std::unique_ptr<MLIRContext> makeUnitContext(MLIRContext *program) {
   auto context = std::make_unique<MLIRContext>(
       program->getDialectRegistry(), MLIRContext::Threading::DISABLED);
   context->allowUnregisteredDialects(program->allowsUnregisteredDialects());
@@ -492,7 +549,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       llvm::SourceMgr pieceMgr;
       pieceMgr.AddNewSourceBuffer(
           llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
-      result.context = makePieceContext(context);
+      result.context = makeUnitContext(context);
       {
         Block block;
         if (failed(parseSourceFile(
@@ -505,7 +562,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
         auto module = cast<ModuleOp>(block.front());
         collectSymbols(*module.getBody(), result);
         verifyAndEmit(result.context.get(), *module.getBody(), options, names,
-                      result, identifier);
+                      result, identifier, module);
       }
       if (!adoptIntoProgram(result, context))
         result.context.reset();
@@ -600,16 +657,24 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
   std::vector<std::shared_future<void>> workers;
   for (size_t reader = 0; reader < readers; ++reader)
     workers.push_back(context->getThreadPool().async([&, reader] {
+      // Every reader but the first reads into a context of its own, whose
+      // handlers see only this thread's diagnostics; declared first, to go
+      // after the reader.
+      std::shared_ptr<MLIRContext> readerContext;
       std::unique_ptr<LazyProgram> program =
           reader == 0 ? std::move(first) : nullptr;
       size_t next = reader;
       if (!program) {
-        program = std::make_unique<LazyProgram>(sourceMgr, context);
+        readerContext = makeUnitContext(context);
+        program = std::make_unique<LazyProgram>(sourceMgr, readerContext.get());
         UnitPipeline::runFor(*results[next], [&] {
           if (failed(program->readTop(/*verifyModule=*/false)))
             results[next]->status = UnitStatus::ParseFailed;
         });
+        if (results[next]->status == UnitStatus::ParseFailed)
+          results[next]->context = readerContext;
       }
+      MLIRContext *unitContext = readerContext ? readerContext.get() : context;
       SmallVector<Operation *> ops =
           llvm::to_vector(llvm::make_pointer_range(program->getUnits()));
       for (; next < unitCount; next += readers) {
@@ -621,8 +686,11 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
               result.status = UnitStatus::ParseFailed;
               return;
             }
-            verifyAndEmit(context, *unit, options, names, result,
-                    inputName);
+            verifyAndEmit(unitContext, *unit, options, names, result,
+                          inputName);
+            unit.reset();
+            if (readerContext && adoptIntoProgram(result, context))
+              result.context = readerContext;
           });
         else
           result.status = UnitStatus::ParseFailed;
@@ -688,7 +756,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
         Block single;
         single.getOperations().splice(single.end(), units.getOperations(),
                                       op->getIterator());
-        emitOneUnit(context, single, options, names, result);
+        emitOneUnit(context, single, options, names, result, inputName);
         units.getOperations().splice(units.end(), single.getOperations());
       });
       continue;

@@ -1,0 +1,488 @@
+//===- Outputs.h - what every output of a program is written by -*- C++ -*-===//
+//
+// The writers of the program's outputs, shared by the whole program's
+// emission (Outputs.cpp), its units' (Units.cpp) and the link step that
+// puts the units together (Link.cpp): one emitter per format, one object
+// writer.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_LIB_PROGRAM_OUTPUTS_H
+#define MAVOTEST_LIB_PROGRAM_OUTPUTS_H
+
+#include "Operands.h"
+#include "Units.h"
+
+#include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
+#include "mavotest/Program/ObjectFile.h"
+#include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/Program/Target.h"
+
+#include "mavo/MAVOInterfaces.h"
+#include "mavo/MAVOOps.h"
+
+#include "mlir/IR/Block.h"
+#include "mlir/IR/Diagnostics.h"
+#include "mlir/IR/MLIRContext.h"
+#include "llvm/ADT/SmallString.h"
+#include "llvm/ADT/StringExtras.h"
+#include "llvm/Support/EndianStream.h"
+#include "llvm/Support/Format.h"
+#include "llvm/Support/raw_ostream.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace vorlu::mavotest::program::detail {
+
+using namespace mlir;
+using llvm::raw_ostream;
+using llvm::StringRef;
+using vorlu::mavo::ImmediateAttr;
+using vorlu::mavo::InstructionOpInterface;
+
+/// A listing line's address: 8 columns of lower-case hexadecimal digits,
+/// filled with zeros for a label and with blanks for an instruction, as
+/// `objdump -d` writes them.
+inline void formatListingAddress(char *field, uint32_t address, bool isLabel) {
+  for (int i = 7; i >= 0; --i, address >>= 4)
+    field[i] = llvm::hexdigit(address & 0xF, /*LowerCase=*/true);
+  if (!isLabel)
+    for (int i = 0; i < 7 && field[i] == '0'; ++i)
+      field[i] = ' ';
+}
+
+inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel) {
+  char field[8];
+  formatListingAddress(field, uint32_t(address), isLabel);
+  os.write(field, 8);
+}
+
+/// Moves listing lines laid out from address 0 to where they are in a
+/// program that places them from `start` on, in place: every line begins
+/// with its address in 8 columns, followed by " <" on a label's line and by
+/// ":" on an instruction's.
+inline void moveListingLines(std::string &lines, uint64_t start) {
+  char *line = lines.data(), *end = lines.data() + lines.size();
+  while (line + 8 < end) {
+    uint32_t address = 0;
+    for (int i = 0; i < 8; ++i)
+      if (line[i] != ' ')
+        address = address * 16 + llvm::hexDigitValue(line[i]);
+    formatListingAddress(line, uint32_t(start + address), line[8] != ':');
+    line = static_cast<char *>(std::memchr(line, '\n', end - line));
+    if (!line)
+      return;
+    ++line;
+  }
+}
+
+/// What an object holds, gathered in address order from a laid-out program
+/// or from the outputs of its units, for the one object writer.
+class ObjectContents {
+public:
+  ObjectContents(const TargetDescription &target, uint64_t textStart)
+      : target(target), textStart(textStart) {}
+
+  void reserve(size_t instructions) { words.reserve(instructions); }
+
+  /// A placed label, as a symbol: the entry global, every other local.
+  void addLabel(const PlacedLabel &label) {
+    StringRef name = label.label.getName();
+    symbols.push_back({name, uint32_t(label.address - textStart),
+                       name == kEntryLabelName, label.section});
+  }
+
+  /// The word of a laid-out instruction, with the relocation its label
+  /// operand needs; fails when its class writes no word.
+  LogicalResult addInstruction(const LaidOutInstruction &instruction) {
+    std::optional<uint32_t> word = getMachineWord(instruction);
+    if (!word)
+      return failure();
+    words.push_back(*word);
+    if (instruction.reference == LabelReference::AbsoluteHigh)
+      relocations.push_back({uint32_t(instruction.address - textStart),
+                             instruction.label.getName(),
+                             RelocationKind::AbsoluteHigh20});
+    return success();
+  }
+
+  /// Words written before, as little-endian bytes.
+  void addWords(StringRef bytes) {
+    for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
+      words.push_back(llvm::support::endian::read32le(bytes.data() + at));
+  }
+
+  /// Writes the object into `output`; on failure writes nothing and says
+  /// why in `error`.
+  LogicalResult write(raw_ostream &output, std::string &error) const {
+    SmallVector<char, 0> object;
+    if (failed(
+            writeObjectFile(target, words, symbols, relocations, object, error)))
+      return failure();
+    output << StringRef(object.data(), object.size());
+    return success();
+  }
+
+private:
+  const TargetDescription &target;
+  uint64_t textStart;
+  std::vector<uint32_t> words;
+  std::vector<ObjectSymbol> symbols;
+  std::vector<ObjectRelocation> relocations;
+};
+
+/// Writes a program in one of the formats into a buffer; or one unit of a
+/// program, with the instructions that wait for the whole program's labels
+/// left out.
+class ProgramEmitter {
+public:
+  ProgramEmitter(MLIRContext *context, const EmissionOptions &options,
+                 const SourceValueNames &names, raw_ostream &text,
+                 UnitOutput *unit = nullptr)
+      : context(context), options(options), names(names), operands(names),
+        text(text), unit(unit) {}
+
+  LogicalResult emit(Block &program) {
+    if (options.format == OutputFormat::Assembly &&
+        options.syntax == AssemblySyntax::Default)
+      return emitDefaultAssembly(program);
+    FailureOr<ProgramLayout> layout =
+        unit ? ProgramLayout::computeUnit(context, program, options.layout,
+                                          names)
+             : ProgramLayout::compute(context, program, options.layout, names);
+    if (failed(layout))
+      return failure();
+    // One line per instruction and label, and for machine words at most
+    // eight digits and a newline per instruction: made once, not grown.
+    lines.reserve(lines.size() + layout->getInstructions().size() +
+                  layout->getLabels().size());
+    if (options.format == OutputFormat::Binary)
+      text.reserveExtraSpace(9 * layout->getInstructions().size());
+    LogicalResult emitted = emitLaidOut(*layout);
+    if (unit) {
+      unit->size = layout->getEndAddress();
+      for (const PlacedLabel &label : layout->getLabels()) {
+        unit->labels.push_back(
+            {label.label, label.address, nullptr, label.section});
+        unit->labelPlaces.push_back(label.placement->getLoc());
+      }
+    }
+    return emitted;
+  }
+
+  /// Writes the program's first lines, which depend on every label it
+  /// places.
+  void writeHeader(ArrayRef<PlacedLabel> labels) {
+    if (options.format != OutputFormat::Assembly)
+      return;
+    const TargetDescription &target = *options.layout.target;
+    const SectionDescription &section = target.getTextSection();
+    text << target.assemblyPrologue << '\t' << section.name << "\n\t.p2align "
+         << section.alignmentLog2 << '\n';
+    for (const PlacedLabel &label : labels)
+      if (label.label.getName() == kEntryLabelName)
+        text << "\t.globl " << kEntryLabelName << "\n";
+    endFixedLines();
+  }
+
+  /// Writes the line of a placed label, if the format has one.
+  void writeLabel(const PlacedLabel &label) {
+    switch (options.format) {
+    case OutputFormat::Assembly:
+      text << label.label.getName() << ':';
+      endLine(label.placement);
+      return;
+    case OutputFormat::Listing:
+      writeListingAddress(text, label.address, /*isLabel=*/true);
+      text << " <" << label.label.getName() << ">:";
+      endLine(label.placement);
+      return;
+    case OutputFormat::Binary:
+    case OutputFormat::Object:
+      return;
+    }
+  }
+
+  /// Writes the line of a laid-out instruction; for an object its word.
+  LogicalResult writeInstruction(const LaidOutInstruction &instruction) {
+    switch (options.format) {
+    case OutputFormat::Binary: {
+      // The emitters write straight into the output, one word per line.
+      uint64_t start = text.tell();
+      instruction.name.getInterface<InstructionOpInterface>()
+          ->printInstructionBinary(text, instruction.operands);
+      if (text.tell() == start)
+        return reportNoWord(instruction);
+      endLine(instruction.source);
+      return success();
+    }
+    case OutputFormat::Assembly:
+      // `%pcrel_lo(1b)` of the next instruction refers to this one.
+      if (instruction.reference == LabelReference::PcRelativeHigh &&
+          instruction.startsLoadAddress)
+        text << "1:";
+      text << '\t';
+      writeStandardAssembly(text, instruction);
+      endLine(instruction.source);
+      return success();
+    case OutputFormat::Listing: {
+      // What `objdump -d` shows: address, word and text per instruction.
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return reportNoWord(instruction);
+      writeListingAddress(text, instruction.address, /*isLabel=*/false);
+      text << ":\t" << llvm::format_hex_no_prefix(*word, 8) << '\t';
+      writeStandardAssembly(text, instruction, /*forListing=*/true);
+      endLine(instruction.source);
+      return success();
+    }
+    case OutputFormat::Object: {
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return reportNoWord(instruction);
+      char bytes[4];
+      llvm::support::endian::write32le(bytes, *word);
+      text.write(bytes, 4);
+      return success();
+    }
+    }
+    llvm_unreachable("unknown output format");
+  }
+
+private:
+  /// The instructions' own texts, one line each, and a `name:` line where a
+  /// label is placed; label operands are written by name, so nothing needs
+  /// an address.
+  LogicalResult emitDefaultAssembly(Block &program) {
+    bool emittedAll = true;
+    LabelPlacements placements;
+    SmallVector<Attribute, 3> constants;
+    for (Operation &topLevel : program)
+      topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
+        if (isa<vorlu::mavo::LabelOp>(op)) {
+          if (vorlu::mavo::LabelAttr label = placements.place(op)) {
+            text << label.getName() << ':';
+            endLine(op);
+            // Other units must not place it again.
+            if (unit) {
+              unit->labels.push_back({label, 0, nullptr});
+              unit->labelPlaces.push_back(op->getLoc());
+            }
+            return;
+          }
+          emittedAll = false;
+          return;
+        }
+        auto instruction = dyn_cast<InstructionOpInterface>(op);
+        if (!instruction)
+          return;
+        if (failed(operands.read(op, constants))) {
+          emittedAll = false;
+          return;
+        }
+        uint64_t start = text.tell();
+        instruction.printInstructionAssembly(text, constants);
+        // Emitters write nothing for operands they cannot encode; an empty
+        // line would silently shift every later instruction.
+        if (text.tell() == start) {
+          op->emitOpError() << "wrote no assembly text for its operands";
+          emittedAll = false;
+          return;
+        }
+        endLine(op);
+      });
+    return success(emittedAll);
+  }
+
+  LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
+    // Without its operation (written after its unit is gone) the whole
+    // program's run reports it.
+    if (!instruction.source)
+      return failure();
+    return instruction.source->emitOpError()
+           << "wrote no machine word for its operands";
+  }
+
+  /// Visits labels and instructions in program order: each label before
+  /// the instruction at its address.
+  template <typename LabelFn, typename InstructionFn>
+  static LogicalResult walkInOrder(const ProgramLayout &layout, LabelFn onLabel,
+                                   InstructionFn onInstruction) {
+    ArrayRef<PlacedLabel> labels = layout.getLabels();
+    size_t nextLabel = 0;
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      for (; nextLabel < labels.size() &&
+             labels[nextLabel].address <= instruction.address;
+           ++nextLabel)
+        onLabel(labels[nextLabel]);
+      if (failed(onInstruction(instruction)))
+        return failure();
+    }
+    for (; nextLabel < labels.size(); ++nextLabel)
+      onLabel(labels[nextLabel]);
+    return success();
+  }
+
+  /// Standard assembly (a file that GNU as and llvm-mc assemble into the
+  /// binary output's words: no compressed instructions and no relaxation,
+  /// so that every instruction stays the one word written here), binary
+  /// text, a listing, or an object.
+  LogicalResult emitLaidOut(const ProgramLayout &layout) {
+    bool writesSymbols = options.format == OutputFormat::Object ||
+                         options.format == OutputFormat::Assembly;
+    if (writesSymbols && failed(checkSymbols(layout)))
+      return failure();
+    if (!unit)
+      writeHeader(layout.getLabels());
+    if (options.format == OutputFormat::Object && !unit)
+      return emitObject(layout);
+    return walkInOrder(
+        layout, [&](const PlacedLabel &label) { writeLabel(label); },
+        [&](const LaidOutInstruction &instruction) {
+          if (instruction.reference == LabelReference::Pending)
+            return hold(instruction);
+          return writeInstruction(instruction);
+        });
+  }
+
+  /// Leaves an instruction of a unit to the whole program's labels: what it
+  /// writes goes here, between what is written before and after it.
+  LogicalResult hold(const LaidOutInstruction &instruction) {
+    // Its label is written into its line once resolved.
+    if (holdsLineBreak(instruction.label.getName()))
+      return success(reportLineBreak(instruction.source,
+                                     instruction.label.getName()));
+    unit->holes.push_back(text.tell());
+    unit->pending.push_back(instruction);
+    unit->pending.back().source = nullptr;
+    // What the link step needs to report it as its own layout would have,
+    // once its operation is gone.
+    Operation *op = instruction.source;
+    unit->pendingPlaces.push_back(
+        {op->getLoc(), operands.describeOperand(op->getOpOperands().back())});
+    return success();
+  }
+
+  /// Objects and standard assembly hold labels as symbols. A label made in
+  /// C++ without the name rule's check (`LabelAttr::get`) is refused here: a
+  /// line break or NUL as in every other output (a symbol's name would end
+  /// at its first NUL in the object's string table), any other name the
+  /// rule refuses in the rule's own words, at the operation that uses it.
+  LogicalResult checkSymbols(const ProgramLayout &layout) {
+    bool namesFit = true;
+    auto check = [&](Operation *op, vorlu::mavo::LabelAttr label) {
+      StringRef name = label.getName();
+      if (holdsLineBreak(name)) {
+        namesFit = reportLineBreak(op, name);
+      } else if (!vorlu::mavo::LabelAttr::isValidName(name)) {
+        (void)vorlu::mavo::LabelAttr::verify(
+            [&] { return op->emitOpError(); }, name);
+        namesFit = false;
+      }
+    };
+    for (const PlacedLabel &label : layout.getLabels())
+      check(label.placement, label.label);
+    for (const LaidOutInstruction &instruction : layout.getInstructions())
+      if (instruction.label)
+        check(instruction.source, instruction.label);
+    return success(namesFit);
+  }
+
+  LogicalResult emitObject(const ProgramLayout &layout) {
+    ObjectContents object(*options.layout.target, layout.getStartAddress());
+    object.reserve(layout.getInstructions().size());
+    for (const PlacedLabel &label : layout.getLabels())
+      object.addLabel(label);
+    for (const LaidOutInstruction &instruction : layout.getInstructions())
+      if (failed(object.addInstruction(instruction)))
+        return reportNoWord(instruction);
+    std::string error;
+    if (failed(object.write(text, error))) {
+      Location location =
+          layout.getInstructions().empty()
+              ? Location(UnknownLoc::get(context))
+              : layout.getInstructions().front().source->getLoc();
+      return emitError(location) << "cannot write an object file: " << error;
+    }
+    return success();
+  }
+
+public:
+  /// Checks that each line written, now all of `written`, holds no line
+  /// break or NUL but the newline that ends it: whatever reaches the
+  /// emitters from outside the verifiers (a C++ caller, another host's
+  /// attributes) must not turn one instruction into several lines. Reports
+  /// every operation whose line does.
+  LogicalResult checkLines(StringRef written) const {
+    bool clean = true;
+    Operation *reported = nullptr;
+    for (const WrittenLine &line : lines) {
+      StringRef content = written.slice(line.begin, line.end - 1);
+      // Both halves of an `la` report once.
+      if (line.op && line.op != reported && holdsLineBreak(content)) {
+        clean = reportLineBreak(line.op, content);
+        reported = line.op;
+      }
+    }
+    return success(clean);
+  }
+
+private:
+  /// Ends the line that `op` (an instruction or a label placement) wrote.
+  /// Lines written for the whole program's labels, after their units are
+  /// gone, have no operation and were checked before.
+  void endLine(Operation *op) {
+    text << '\n';
+    uint64_t end = text.tell();
+    if (op)
+      lines.push_back({lineStart, end, op});
+    lineStart = end;
+  }
+
+  /// Ends the lines of fixed text written since the last line.
+  void endFixedLines() { lineStart = text.tell(); }
+
+  static bool holdsLineBreak(StringRef text) {
+    return llvm::any_of(
+        text, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+  }
+
+  /// Reports that `op` would write `text` with a line break or NUL in it.
+  static bool reportLineBreak(Operation *op, StringRef text) {
+    std::string escaped;
+    llvm::raw_string_ostream os(escaped);
+    llvm::printEscapedString(text, os);
+    op->emitOpError() << "would write a line break or NUL into the output "
+                         "(\""
+                      << escaped
+                      << "\"); every instruction and label must be one line";
+    return false;
+  }
+
+  /// Where a line starts and ends in the text (past its newline) and which
+  /// operation wrote it.
+  struct WrittenLine {
+    uint64_t begin;
+    uint64_t end;
+    Operation *op;
+  };
+
+  MLIRContext *context;
+  const EmissionOptions &options;
+  const SourceValueNames &names;
+  OperandReader operands;
+  raw_ostream &text;
+  /// The unit being emitted, when the program is emitted unit by unit.
+  UnitOutput *unit;
+  std::vector<WrittenLine> lines;
+  /// Where the line being written starts.
+  uint64_t lineStart = 0;
+};
+
+} // namespace vorlu::mavotest::program::detail
+
+#endif // MAVOTEST_LIB_PROGRAM_OUTPUTS_H
