@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mavo/MAVOOps.h"
@@ -168,6 +169,30 @@ TEST_F(ProgramEmissionTest, BinaryOutputHoldsNoNames) {
         << diagnostics;
     EXPECT_EQ(written, "A51063\n73\n");
   }
+}
+
+// What LLVM's MC layer refuses fails the object and says why, whatever
+// let the symbol through: a symbol that names one of the object's sections.
+TEST(ObjectFileTest, AnErrorOfTheMCLayerFailsTheObject) {
+  const uint32_t words[] = {0x00000037 /* lui zero, 0 */};
+  const ObjectSymbol clash[] = {{".text", 0}};
+  const ObjectRelocation relocation[] = {
+      {0, ".text", RelocationKind::AbsoluteHigh20}};
+  llvm::SmallVector<char> object;
+  std::string error;
+  EXPECT_TRUE(failed(writeObjectFile(getRV32ITarget(), words, clash,
+                                     relocation, object, error)));
+  EXPECT_EQ(error, "symbol '.text' is already defined");
+
+  const ObjectSymbol fine[] = {{"text", 0}};
+  const ObjectRelocation toFine[] = {
+      {0, "text", RelocationKind::AbsoluteHigh20}};
+  object.clear();
+  error.clear();
+  EXPECT_TRUE(succeeded(
+      writeObjectFile(getRV32ITarget(), words, fine, toFine, object, error)))
+      << error;
+  EXPECT_FALSE(object.empty());
 }
 
 } // namespace

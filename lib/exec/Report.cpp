@@ -104,7 +104,7 @@ const std::string &TraceWriter::getText(size_t index, uint32_t word) {
     llvm::raw_string_ostream textStream(text);
     program::LaidOutInstruction instruction{
         program.getAddress(index), *name, nullptr,
-        SmallVector<Attribute, 3>(program.getOperands(index))};
+        SmallVector<Attribute, 3>(program.getOperands(index)), /*label=*/{}};
     program::writeStandardAssembly(textStream, instruction,
                                    /*forListing=*/true);
   } else {

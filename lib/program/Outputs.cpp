@@ -272,7 +272,7 @@ translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                                    names, output);
 }
 
-LogicalResult vorlu::mavotest::program::program::detail::emitParsedProgram(
+LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
     const llvm::SourceMgr &sourceMgr, MLIRContext *context, Block &program,
     const EmissionOptions &options, const SourceValueNames &names,
     raw_ostream &output) {
@@ -294,12 +294,12 @@ LogicalResult vorlu::mavotest::program::program::detail::emitParsedProgram(
     });
     emitted = emitProgram(context, program, options, names, output);
   }
-  if (failed(emitted) && detail::anyWithoutPlace(held)) {
+  if (failed(emitted) && program::detail::anyWithoutPlace(held)) {
     Block *located = &program;
     if (program.getOperations().size() == 1)
       if (auto module = dyn_cast<ModuleOp>(program.front()))
         located = module.getBody();
-    detail::locateByPosition(*located, input.getBufferIdentifier());
+    program::detail::locateByPosition(*located, input.getBufferIdentifier());
     return emitProgram(context, program, options, names, output);
   }
   for (Diagnostic &diagnostic : held)
