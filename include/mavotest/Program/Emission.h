@@ -41,8 +41,9 @@ enum class OutputFormat {
   Assembly,
   /// One line per machine instruction: its word in hexadecimal.
   Binary,
-  /// One line per machine instruction: address, word and standard assembly
-  /// text; labels on lines of their own.
+  /// One line per machine instruction (address, word, mnemonic and
+  /// operands) and one per label, as `objdump -d -M no-aliases` disassembles
+  /// the program linked at its text address.
   Listing,
   /// An ELF32 RISC-V relocatable object file.
   Object,
@@ -51,17 +52,19 @@ enum class OutputFormat {
 /// The assembly text written for `OutputFormat::Assembly`.
 enum class AssemblySyntax {
   /// The instructions' own texts as their emitters write them, with labels
-  /// by name; needs no layout.
-  Default,
+  /// by name; needs no layout. Not all of it is what assemblers read.
+  Dialect,
   /// A complete file that RISC-V assemblers read into exactly the words of
   /// the binary output.
   Standard,
+  /// The former name of `Dialect`, from when it was the default.
+  Default = Dialect,
 };
 
 /// How a program is emitted.
 struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
-  AssemblySyntax syntax = AssemblySyntax::Default;
+  AssemblySyntax syntax = AssemblySyntax::Standard;
   /// Where the program is laid out, for every output but default-syntax
   /// assembly.
   LayoutOptions layout;
