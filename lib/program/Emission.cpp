@@ -163,6 +163,11 @@ public:
                 uint64_t endAddress)
       : symbols(labels.begin(), labels.end()), textAddress(textAddress),
         endAddress(endAddress) {
+    // GNU as keeps labels named `.L...` (assembler-local on ELF) out of the
+    // symbol table, so objdump never names them.
+    llvm::erase_if(symbols, [](const PlacedLabel &label) {
+      return label.label.getName().starts_with(".L");
+    });
     // objdump's order among symbols of one address, whose first it names:
     // the global entry label before local ones, then by name.
     llvm::stable_sort(symbols, [](const PlacedLabel &a, const PlacedLabel &b) {
