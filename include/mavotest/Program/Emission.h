@@ -65,7 +65,7 @@ enum class AssemblySyntax {
 struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
   AssemblySyntax syntax = AssemblySyntax::Standard;
-  /// Where the program is laid out, for every output but default-syntax
+  /// Where the program is laid out, for every output but dialect-syntax
   /// assembly.
   LayoutOptions layout;
   /// Whether `translateProgram` reads MLIR bytecode. MLIR's bytecode reader
@@ -101,7 +101,7 @@ void writeStandardAssembly(llvm::raw_ostream &os,
 void registerProgramDialects(mlir::DialectRegistry &registry);
 
 /// Emits every instruction nested in `program`, in program order, into
-/// `output` (laid out first, except for default-syntax assembly). Reports
+/// `output` (laid out first, except for dialect-syntax assembly). Reports
 /// every instruction that cannot be emitted, not only the first, naming
 /// operands through `names`; on failure nothing is written.
 mlir::LogicalResult emitProgram(mlir::MLIRContext *context,
