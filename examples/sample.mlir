@@ -4,7 +4,7 @@
 // the sum with the ALU, stores it on the stack and calls a routine that
 // returns at once.
 //
-//   mavotest-translate --emit-assembly examples/sample.mlir
+//   mavotest-translate --emit-assembly --asm-syntax=dialect examples/sample.mlir
 //
 // prints one line of assembly per instruction, in program order. Only the
 // instructions are emitted: the label definitions (loop:, table:, done:)

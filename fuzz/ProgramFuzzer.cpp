@@ -260,10 +260,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Emitted listing = check.emitDeterministically(kListing);
   SmallVector<StringRef> listingLines = check.splitLines(kListing, listing);
   if (listing.succeeded) {
-    check.expectLineCount(kListing, listing, listingLines.size(),
-                          counts.machineInstructions + counts.labels);
-    // "address:\tword\ttext" for an instruction, "address <name>:" for a
-    // label: the words are the binary output's, in its order.
+    // "address:\tword\ttext" for each machine instruction, and
+    // "address <name>:" where objdump writes a label line (one per address
+    // with an instruction): the words are the binary output's, in its order.
     size_t next = 0;
     for (StringRef line : listingLines) {
       auto [address, rest] = line.split(":\t");
@@ -276,6 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        listing);
       ++next;
     }
+    check.expectLineCount(kListing, listing, next, counts.machineInstructions);
   }
 
   Emitted object = check.emitDeterministically(kObject);

@@ -9,13 +9,13 @@ set -euo pipefail
 build=${1:-build}
 translate="$build/bin/mavotest-translate"
 
-echo "== Assembly of examples/sample.mlir"
-"$translate" --emit-assembly examples/sample.mlir
+echo "== The instructions' own texts of examples/sample.mlir (--asm-syntax=dialect: labels never placed, no layout)"
+"$translate" --emit-assembly --asm-syntax=dialect examples/sample.mlir
 
 echo
-echo "== Machine words of examples/sample-encodable.mlir (labels resolved, la expanded)"
+echo "== Machine words of examples/sample-encodable.mlir beside the instructions' own texts (--asm-syntax=dialect)"
 words=$("$translate" --emit-binary examples/sample-encodable.mlir)
-assembly=$("$translate" --emit-assembly examples/sample-encodable.mlir)
+assembly=$("$translate" --emit-assembly --asm-syntax=dialect examples/sample-encodable.mlir)
 paste -d '\t' <(printf '%8s\n' $words) <(printf '%s\n' "$assembly")
 
 echo
@@ -28,13 +28,14 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 echo
-echo "== Listing of $program at $address"
+echo "== Listing of $program at $address (as objdump -d -M no-aliases shows the linked program)"
 "$translate" --emit-listing --text-address=$address "$program"
 
 echo
 echo "== Assembled, linked and run under qemu-riscv32"
 "$translate" --emit-object --text-address=$address "$program" -o "$work/ours.o"
-"$translate" --emit-assembly --asm-syntax=standard "$program" -o "$work/program.s"
+# Standard syntax, the default of --emit-assembly: what GNU as reads.
+"$translate" --emit-assembly "$program" -o "$work/program.s"
 riscv64-unknown-elf-as -march=rv32i -mabi=ilp32 "$work/program.s" -o "$work/gnu.o"
 for object in ours gnu; do
   riscv64-unknown-elf-ld -m elf32lriscv -Ttext=$address "$work/$object.o" -o "$work/$object"
@@ -42,7 +43,7 @@ for object in ours gnu; do
   qemu-riscv32 "$work/$object" || status=$?
   case $object in
     ours) echo "mavotest-translate --emit-object, linked: exit code $status" ;;
-    gnu) echo "GNU as on --asm-syntax=standard, linked: exit code $status" ;;
+    gnu) echo "GNU as on --emit-assembly (standard syntax), linked: exit code $status" ;;
   esac
 done
 

@@ -109,8 +109,6 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   }
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
-    if (options.format == OutputFormat::Listing)
-      moveListingLines(unit.text, starts[index]);
     StringRef text = unit.text;
     auto writeText = [&](size_t begin, size_t end) {
       StringRef piece = text.slice(begin, end);

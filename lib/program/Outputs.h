@@ -10,6 +10,7 @@
 #ifndef MAVOTEST_LIB_PROGRAM_OUTPUTS_H
 #define MAVOTEST_LIB_PROGRAM_OUTPUTS_H
 
+#include "ListingWriter.h"
 #include "Operands.h"
 #include "Units.h"
 
@@ -59,25 +60,6 @@ inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel)
   char field[8];
   formatListingAddress(field, uint32_t(address), isLabel);
   os.write(field, 8);
-}
-
-/// Moves listing lines laid out from address 0 to where they are in a
-/// program that places them from `start` on, in place: every line begins
-/// with its address in 8 columns, followed by " <" on a label's line and by
-/// ":" on an instruction's.
-inline void moveListingLines(std::string &lines, uint64_t start) {
-  char *line = lines.data(), *end = lines.data() + lines.size();
-  while (line + 8 < end) {
-    uint32_t address = 0;
-    for (int i = 0; i < 8; ++i)
-      if (line[i] != ' ')
-        address = address * 16 + llvm::hexDigitValue(line[i]);
-    formatListingAddress(line, uint32_t(start + address), line[8] != ':');
-    line = static_cast<char *>(std::memchr(line, '\n', end - line));
-    if (!line)
-      return;
-    ++line;
-  }
 }
 
 /// What an object holds, gathered in address order from a laid-out program
@@ -197,6 +179,8 @@ public:
       endLine(label.placement);
       return;
     case OutputFormat::Listing:
+      if (!listing->hasSymbolLine(label))
+        return;
       writeListingAddress(text, label.address, /*isLabel=*/true);
       text << " <" << label.label.getName() << ">:";
       endLine(label.placement);
@@ -234,9 +218,16 @@ public:
       std::optional<uint32_t> word = getMachineWord(instruction);
       if (!word)
         return reportNoWord(instruction);
+      if (listing->needsStartLine(instruction.address)) {
+        writeListingAddress(text, instruction.address, /*isLabel=*/true);
+        text << " <";
+        listing->writeSymbolic(text, instruction.address);
+        text << ">:";
+        endLine(instruction.source);
+      }
       writeListingAddress(text, instruction.address, /*isLabel=*/false);
       text << ":\t" << llvm::format_hex_no_prefix(*word, 8) << '\t';
-      writeStandardAssembly(text, instruction, /*forListing=*/true);
+      listing->writeInstruction(text, instruction);
       endLine(instruction.source);
       return success();
     }
@@ -338,6 +329,9 @@ private:
       return failure();
     if (!unit)
       writeHeader(layout.getLabels());
+    if (options.format == OutputFormat::Listing)
+      listing.emplace(layout.getLabels(), layout.getStartAddress(),
+                      layout.getEndAddress());
     if (options.format == OutputFormat::Object && !unit)
       return emitObject(layout);
     return walkInOrder(
@@ -479,6 +473,8 @@ private:
   /// The unit being emitted, when the program is emitted unit by unit.
   UnitOutput *unit;
   std::vector<WrittenLine> lines;
+  /// What a listing's lines depend on beyond their own instruction.
+  std::optional<ListingWriter> listing;
   /// Where the line being written starts.
   uint64_t lineStart = 0;
 };

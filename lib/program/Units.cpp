@@ -60,7 +60,10 @@ using namespace vorlu::mavotest::program::detail;
 bool vorlu::mavotest::program::detail::canTranslateByUnits(
     const EmissionOptions &options) {
   // A text address that is none is reported by the whole program's layout.
-  return options.layout.hasValidTextAddress();
+  // A listing line names the nearest label and follows addresses across
+  // instructions, which only the whole program's layout knows.
+  return options.layout.hasValidTextAddress() &&
+         options.format != OutputFormat::Listing;
 }
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(

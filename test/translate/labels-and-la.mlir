@@ -1,4 +1,4 @@
-// RUN: mavotest-translate --emit-assembly %s | FileCheck %s --check-prefix=ASM --match-full-lines
+// RUN: mavotest-translate --emit-assembly --asm-syntax=dialect %s | FileCheck %s --check-prefix=ASM --match-full-lines
 
 // Label targets and the load-address pseudo-instruction have assembly text
 // only: labels print their name.

@@ -1,7 +1,7 @@
 // A program with placed labels in every output. Labels stand for the next
 // instruction's address; la takes two words.
 
-// RUN: mavotest-translate --emit-assembly %s | FileCheck %s --check-prefix=ASM --match-full-lines --strict-whitespace
+// RUN: mavotest-translate --emit-assembly --asm-syntax=dialect %s | FileCheck %s --check-prefix=ASM --match-full-lines --strict-whitespace
 // RUN: mavotest-translate --emit-assembly --asm-syntax=standard --text-address=0x10000 %s | FileCheck %s --check-prefix=STD --match-full-lines --strict-whitespace
 // RUN: mavotest-translate --emit-binary --text-address=0x10000 %s | FileCheck %s --check-prefix=BIN --match-full-lines
 // RUN: mavotest-translate --emit-listing --text-address=65536 %s | FileCheck %s --check-prefix=LIST --match-full-lines --strict-whitespace
@@ -130,25 +130,28 @@ mavo.label %end
 // BIN0-NEXT:5B7
 // BIN0-NEXT:597
 
+// As objdump -d -M no-aliases writes the linked program: targets by
+// address and nearest label, upper immediates in hex, the address an
+// `addi` completes as a comment; the label past the last instruction has
+// no line of its own.
 // LIST:00010000 <_start>:
-// LIST-NEXT:   10000:	00a00513	addi a0, zero, 10
+// LIST-NEXT:   10000:	00a00513	addi	a0,zero,10
 // LIST-NEXT:00010004 <loop>:
-// LIST-NEXT:   10004:	00150513	addi a0, a0, 1
-// LIST-NEXT:   10008:	02051863	bne a0, zero, done
-// LIST-NEXT:   1000c:	feb50ce3	beq a0, a1, loop
-// LIST-NEXT:   10010:	feb51ee3	bne a0, a1, .-4
-// LIST-NEXT:   10014:	024000ef	jal ra, done
-// LIST-NEXT:   10018:	0080006f	jal zero, .+8
-// LIST-NEXT:   1001c:	00000597	auipc a1, %pcrel_hi(data)
-// LIST-NEXT:   10020:	02058593	addi a1, a1, %pcrel_lo(data)
-// LIST-NEXT:   10024:	123465b7	lui a1, 74566
-// LIST-NEXT:   10028:	fff58593	addi a1, a1, -1
-// LIST-NEXT:   1002c:	000105b7	lui a1, %hi(data)
-// LIST-NEXT:   10030:	00000597	auipc a1, %pcrel_hi(data)
-// LIST-NEXT:   10034:	fffff5b7	lui a1, 1048575
+// LIST-NEXT:   10004:	00150513	addi	a0,a0,1
+// LIST-NEXT:   10008:	02051863	bne	a0,zero,10038 <done>
+// LIST-NEXT:   1000c:	feb50ce3	beq	a0,a1,10004 <loop>
+// LIST-NEXT:   10010:	feb51ee3	bne	a0,a1,1000c <loop+0x8>
+// LIST-NEXT:   10014:	024000ef	jal	ra,10038 <done>
+// LIST-NEXT:   10018:	0080006f	jal	zero,10020 <loop+0x1c>
+// LIST-NEXT:   1001c:	00000597	auipc	a1,0x0
+// LIST-NEXT:   10020:	02058593	addi	a1,a1,32 # 1003c <data>
+// LIST-NEXT:   10024:	123465b7	lui	a1,0x12346
+// LIST-NEXT:   10028:	fff58593	addi	a1,a1,-1 # 12345fff <end+0x12335fbf>
+// LIST-NEXT:   1002c:	000105b7	lui	a1,0x10
+// LIST-NEXT:   10030:	00000597	auipc	a1,0x0
+// LIST-NEXT:   10034:	fffff5b7	lui	a1,0xfffff
 // LIST-NEXT:00010038 <done>:
-// LIST-NEXT:   10038:	05d00893	addi a7, zero, 93
+// LIST-NEXT:   10038:	05d00893	addi	a7,zero,93
 // LIST-NEXT:0001003c <data>:
 // LIST-NEXT:   1003c:	00000073	ecall
-// LIST-NEXT:00010040 <end>:
 // LIST-NOT:{{.}}

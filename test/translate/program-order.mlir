@@ -1,5 +1,5 @@
-// RUN: mavotest-translate --emit-assembly %s | FileCheck %s --match-full-lines
-// RUN: mavotest-opt %s --emit-bytecode | mavotest-translate --emit-assembly --trust-bytecode | FileCheck %s --match-full-lines
+// RUN: mavotest-translate --emit-assembly --asm-syntax=dialect %s | FileCheck %s --match-full-lines
+// RUN: mavotest-opt %s --emit-bytecode | mavotest-translate --emit-assembly --asm-syntax=dialect --trust-bytecode | FileCheck %s --match-full-lines
 
 // Instructions are emitted in program order wherever they are nested, one
 // line each; constants, functions, other dialects' operations and the module

@@ -1,4 +1,4 @@
-// RUN: mavotest-translate --emit-assembly %s | FileCheck %s --check-prefix=ASM --match-full-lines
+// RUN: mavotest-translate --emit-assembly --asm-syntax=dialect %s | FileCheck %s --check-prefix=ASM --match-full-lines
 // RUN: mavotest-translate --emit-binary %s | FileCheck %s --check-prefix=BIN --match-full-lines
 
 // Every word reads back as its instruction, which writes the same word.

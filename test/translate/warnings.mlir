@@ -12,7 +12,7 @@
 // RUN: count 0 < %t.out
 
 // The instructions' own texts say what the program says, without warning.
-// RUN: mavotest-translate --emit-assembly %s 2>&1 | FileCheck %s --check-prefix=ASM
+// RUN: mavotest-translate --emit-assembly --asm-syntax=dialect %s 2>&1 | FileCheck %s --check-prefix=ASM
 
 %a0 = mavo.constant #mavotest.a0
 %odd = mavo.constant #mavo.imm<13, 5>

@@ -119,14 +119,21 @@ OutputFormat getOutputFormat(Mode mode) {
   return OutputFormat::Object;
 }
 
+// The standard syntax by default: the instructions' own texts are not all
+// what assemblers read (`lui a1, 33554432`, branch offsets as unsigned
+// numbers), and GNU as takes some of them without a word into other
+// machine words.
 cl::opt<AssemblySyntax> asmSyntax(
     "asm-syntax", cl::desc("Syntax of --emit-assembly:"),
-    cl::init(AssemblySyntax::Default),
-    cl::values(clEnumValN(AssemblySyntax::Default, "default",
-                          "the instructions' own texts, labels by name"),
-               clEnumValN(AssemblySyntax::Standard, "standard",
+    cl::init(AssemblySyntax::Standard),
+    cl::values(clEnumValN(AssemblySyntax::Standard, "standard",
                           "a complete file that GNU as and llvm-mc assemble "
-                          "into the words of --emit-binary")),
+                          "into the words of --emit-binary (default)"),
+               clEnumValN(AssemblySyntax::Dialect, "dialect",
+                          "the instructions' own texts, labels by name, as "
+                          "the instruction operations print them"),
+               clEnumValN(AssemblySyntax::Dialect, "default",
+                          "the former name of dialect")),
     cl::cat(translateCategory));
 
 cl::opt<uint64_t> textAddress(

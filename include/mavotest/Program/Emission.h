@@ -41,8 +41,9 @@ enum class OutputFormat {
   Assembly,
   /// One line per machine instruction: its word in hexadecimal.
   Binary,
-  /// One line per machine instruction: address, word and standard assembly
-  /// text; labels on lines of their own.
+  /// One line per machine instruction (address, word, mnemonic and
+  /// operands) and one per label, as `objdump -d -M no-aliases` disassembles
+  /// the program linked at its text address.
   Listing,
   /// An ELF32 RISC-V relocatable object file.
   Object,
@@ -51,18 +52,20 @@ enum class OutputFormat {
 /// The assembly text written for `OutputFormat::Assembly`.
 enum class AssemblySyntax {
   /// The instructions' own texts as their emitters write them, with labels
-  /// by name; needs no layout.
-  Default,
+  /// by name; needs no layout. Not all of it is what assemblers read.
+  Dialect,
   /// A complete file that RISC-V assemblers read into exactly the words of
   /// the binary output.
   Standard,
+  /// The former name of `Dialect`, from when it was the default.
+  Default = Dialect,
 };
 
 /// How a program is emitted.
 struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
-  AssemblySyntax syntax = AssemblySyntax::Default;
-  /// Where the program is laid out, for every output but default-syntax
+  AssemblySyntax syntax = AssemblySyntax::Standard;
+  /// Where the program is laid out, for every output but dialect-syntax
   /// assembly.
   LayoutOptions layout;
   /// Whether `translateProgram` reads MLIR bytecode. MLIR's bytecode reader
@@ -98,7 +101,7 @@ void writeStandardAssembly(llvm::raw_ostream &os,
 void registerProgramDialects(mlir::DialectRegistry &registry);
 
 /// Emits every instruction nested in `program`, in program order, into
-/// `output` (laid out first, except for default-syntax assembly). Reports
+/// `output` (laid out first, except for dialect-syntax assembly). Reports
 /// every instruction that cannot be emitted, not only the first, naming
 /// operands through `names`; on failure nothing is written.
 mlir::LogicalResult emitProgram(mlir::MLIRContext *context,
