@@ -29,6 +29,7 @@
 #include "mavo/MAVOOps.h"
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/FileKind.h"
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/Bytecode/BytecodeReader.h"
@@ -208,6 +209,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (isBytecode(llvm::MemoryBufferRef(input, "fuzz-input"))) {
     if (translatedOk)
       fail("bytecode was read without being trusted", input);
+    return 0;
+  }
+  // Binary data is named, never parsed.
+  if (!looksLikeText(llvm::MemoryBufferRef(input, "fuzz-input"))) {
+    if (translatedOk)
+      fail("binary data was read as a program", input);
     return 0;
   }
 
