@@ -166,6 +166,15 @@ int main(int argc, char **argv) {
              ? "written"
              : "failed");
 
+  /* "-" is standard output, after what stdio holds for it (this output is
+     a pipe, so stdio holds the line before). */
+  // CHECK-NEXT: binary to standard output:
+  // CHECK-NEXT: 513
+  // CHECK-NEXT: A00293
+  // CHECK:      {{^}}73
+  printf("binary to standard output:\n");
+  mavotestProgramEmitToFile(module, MavotestOutputBinary, 0x10000, S("-"));
+
   /* The model: the loop runs 10 times, then the exit call ends the run. */
   // CHECK-NEXT: stop: exit, status 55, steps 34, pc 00010018
   // CHECK-NEXT: a0 = 55, t0 = 0, first word 00000513
