@@ -16,6 +16,8 @@
 #include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 
+#include "mlir/Dialect/Arith/IR/Arith.h"
+#include "mlir/Dialect/Func/IR/FuncOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
@@ -224,6 +226,81 @@ TEST_F(ProgramBuilderTest, ErrorsWithoutSourceTextNameNoOperand) {
   EXPECT_EQ(emitBinary(*module->getBody()),
             "error: 'mavotest.beq' op operand #2 is the label \"nowhere\", "
             "which is never placed in the program\n");
+}
+
+TEST_F(ProgramBuilderTest, MakesVerifiesAndEmitsAProgramOfItsOwn) {
+  ProgramBuilder b(context);
+  ModuleOp module = b.getModule();
+  ASSERT_TRUE(module);
+  EXPECT_EQ(&b.getBody(), module.getBody());
+  buildLoop(b);
+  EmissionOptions options;
+  options.format = OutputFormat::Binary;
+  std::string words;
+  llvm::raw_string_ostream os(words);
+  ASSERT_TRUE(succeeded(b.emit(options, os)));
+  EXPECT_EQ(words, "513\nA00293\n550533\nFFF28293\nFE029CE3\n5D00893\n73\n");
+
+  // Handed over, the module outlives the builder, which went on building
+  // into it.
+  OwningOpRef<ModuleOp> kept = b.takeModule();
+  EXPECT_EQ(*kept, module);
+  EXPECT_FALSE(b.takeModule());
+  b.create("ebreak");
+  EXPECT_EQ(count(*kept, "mavotest.ebreak"), 1u);
+}
+
+TEST_F(ProgramBuilderTest, EmitsNothingWhenTheProgramDoesNotVerify) {
+  struct Case {
+    const char *name;
+    llvm::function_ref<void(ProgramBuilder &)> spoil;
+    const char *error;
+  };
+  Case cases[] = {
+      {"an instruction on an operand of the wrong type",
+       [](ProgramBuilder &b) {
+         Value index = b.constant(IntegerAttr::get(
+             IndexType::get(b.getContext()), 1));
+         b.create("add", SmallVector<Value>{index, b.reg("a0"), b.reg("a0")});
+       },
+       "'mavotest.add' op operand #0 must be"},
+      {"an operation that a program cannot hold",
+       [](ProgramBuilder &b) {
+         OpBuilder builder = OpBuilder::atBlockEnd(&b.getBody());
+         Location loc = UnknownLoc::get(b.getContext());
+         Value one = arith::ConstantIndexOp::create(builder, loc, 1);
+         arith::AddIOp::create(builder, loc, one, one);
+       },
+       "'arith.addi' op is neither an instruction nor a constant"},
+      {"two functions of one name, which emission alone would not see",
+       [](ProgramBuilder &b) {
+         OpBuilder builder = OpBuilder::atBlockEnd(&b.getBody());
+         Location loc = UnknownLoc::get(b.getContext());
+         for (int i = 0; i < 2; ++i) {
+           auto unit = func::FuncOp::create(builder, loc, "unit",
+                                            builder.getFunctionType({}, {}));
+           OpBuilder body = OpBuilder::atBlockEnd(unit.addEntryBlock());
+           func::ReturnOp::create(body, loc);
+         }
+       },
+       "redefinition of symbol named 'unit'"},
+  };
+  for (const Case &c : cases) {
+    ProgramBuilder b(context);
+    buildLoop(b);
+    c.spoil(b);
+    std::string diagnostics, output;
+    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+      diagnostics += diagnostic.str() + "\n";
+      return success();
+    });
+    llvm::raw_string_ostream os(output);
+    EXPECT_TRUE(failed(b.verify())) << c.name;
+    EXPECT_TRUE(failed(b.emit(EmissionOptions(), os))) << c.name;
+    EXPECT_EQ(output, "") << c.name;
+    EXPECT_NE(diagnostics.find(c.error), std::string::npos)
+        << c.name << ": " << diagnostics;
+  }
 }
 
 } // namespace

@@ -11,10 +11,6 @@
   mavotestProgramBuilderAppend(b, S(mnemonic), MAVOTEST_OPERANDS(__VA_ARGS__))
 /*! [shorthands] */
 
-static void print(MlirStringRef text, void *userData) {
-  fwrite(text.data, 1, text.length, (FILE *)userData);
-}
-
 int main(void) {
   /*! [build] */
   MlirContext context = mavotestContextCreate();
@@ -32,19 +28,20 @@ int main(void) {
   /*! [build] */
   /*! [emit] */
   if (mlirLogicalResultIsFailure(mavotestProgramVerify(module)) ||
-      mlirLogicalResultIsFailure(mavotestProgramEmit(
-          module, MavotestOutputStandardAssembly, 0x10000, print, stdout)))
+      mlirLogicalResultIsFailure(mavotestProgramEmitToFile(
+          module, MavotestOutputStandardAssembly, 0x10000, S("-"))))
     return 1;
   /*! [emit] */
   /*! [run] */
-  MavotestMachine machine = mavotestMachineCreate(module, 0x10000);
-  MavotestRunResult result = mavotestMachineRun(machine, 1000);
-  uint32_t sum = mavotestMachineGetRegister(machine, 10); /* a0 */
-  printf("# exit %u after %d steps, a0 = %u\n", result.exitStatus,
-         (int)result.steps, sum);
-  int ok = result.reason == MavotestStopExit && sum == 55;
+  MavotestFinalState state;
+  if (mlirLogicalResultIsFailure(
+          mavotestProgramRun(module, 0x10000, 1000, &state)))
+    return 1;
+  uint32_t sum = state.registers[10]; /* a0 */
+  printf("# exit %d after %d steps, a0 = %u\n", state.exitStatus,
+         (int)state.steps, sum);
+  int ok = state.reason == MavotestStopExit && sum == 55;
   /*! [run] */
-  mavotestMachineDestroy(machine);
   mlirModuleDestroy(module);
   mlirContextDestroy(context);
   return ok ? 0 : 1;

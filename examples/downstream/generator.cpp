@@ -6,13 +6,9 @@
 //===----------------------------------------------------------------------===//
 
 //! [includes]
-#include "mavotest/Exec/Machine.h"
-#include "mavotest/Program/Emission.h"
+#include "mavotest/Exec/Executable.h"
 #include "mavotest/Program/ProgramBuilder.h"
-#include "mavotest/Program/SourceValueNames.h"
 
-#include "mlir/IR/Verifier.h"
-#include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 using namespace vorlu::mavotest;
@@ -21,9 +17,7 @@ using namespace vorlu::mavotest;
 int main() {
   //! [build]
   mlir::MLIRContext context;
-  mlir::OwningOpRef<mlir::ModuleOp> module =
-      mlir::ModuleOp::create(mlir::UnknownLoc::get(&context));
-  program::ProgramBuilder b(*module);
+  program::ProgramBuilder b(context); // a new program: a module of its own
   b.create("addi", {"a0", "zero", 0});
   b.create("addi", {"t0", "zero", 10});
   b.placeLabel("loop");
@@ -37,23 +31,16 @@ int main() {
   program::EmissionOptions options;
   options.syntax = program::AssemblySyntax::Standard;
   options.layout.textAddress = 0x10000;
-  llvm::SourceMgr noSource; // built in memory: no text names the values
-  program::SourceValueNames names(noSource);
-  mlir::Block &body = *module->getBody();
-  if (mlir::failed(mlir::verify(*module)) ||
-      mlir::failed(program::emitProgram(&context, body, options, names,
-                                        llvm::outs())))
+  if (mlir::failed(b.emit(options, llvm::outs()))) // verifies first
     return 1;
   //! [emit]
   //! [run]
-  auto layout =
-      program::ProgramLayout::compute(&context, body, options.layout, names);
-  auto executable = exec::Program::fromLayout(*layout); // laid out above
-  exec::Machine machine(*executable);
-  exec::RunResult result = machine.run(1000);
-  uint32_t sum = machine.getRegister(10); // a0
-  llvm::outs() << "# exit " << result.exitStatus << " after " << result.steps
-               << " steps, a0 = " << sum << "\n";
-  return result.reason == exec::StopReason::Exit && sum == 55 ? 0 : 1;
+  auto state = exec::runProgram(&context, b.getBody(), options.layout);
+  if (mlir::failed(state))
+    return 1;
+  uint32_t sum = state->registers[10]; // a0
+  llvm::outs() << "# exit " << state->exitStatus << " after "
+               << state->result.steps << " steps, a0 = " << sum << "\n";
+  return state->result.reason == exec::StopReason::Exit && sum == 55 ? 0 : 1;
   //! [run]
 }

@@ -142,7 +142,8 @@ mavotestProgramEmit(MlirModule module, MavotestOutputFormat format,
                     uint64_t textAddress, MlirStringCallback callback,
                     void *userData);
 
-/* The same into the file `path`, which is not created on failure. */
+/* The same into the file `path`, which is not created on failure; "-" is
+   standard output, after what C's stdio holds for it (fflush(stdout)). */
 MLIR_CAPI_EXPORTED MlirLogicalResult
 mavotestProgramEmitToFile(MlirModule module, MavotestOutputFormat format,
                           uint64_t textAddress, MlirStringRef path);
@@ -175,34 +176,19 @@ mavotestDecodedInstructionPrint(MlirContext context,
 /* Running on the executable model                                            */
 /*===----------------------------------------------------------------------===*/
 
-/* A hart loaded with a program: 32 registers (x0 reads zero), a pc at the
-   program's first instruction and a sparse memory holding the program's
-   words. */
-typedef struct MavotestMachine {
-  void *ptr;
-} MavotestMachine;
-
-static inline bool mavotestMachineIsNull(MavotestMachine machine) {
-  return !machine.ptr;
-}
-
-/* Lays the program out from `textAddress` on and loads it; null, with the
-   errors reported, when it cannot be laid out or run. */
-MLIR_CAPI_EXPORTED MavotestMachine mavotestMachineCreate(MlirModule module,
-                                                         uint64_t textAddress);
-MLIR_CAPI_EXPORTED void mavotestMachineDestroy(MavotestMachine machine);
-
 /* Why a run ended. */
 typedef enum MavotestStopReason {
-  /* ecall with a7 = 93: exit with the status in a0. */
+  /* ecall with a7 = 93 or 94: exit with the status in a0. */
   MavotestStopExit,
   MavotestStopBreakpoint,
-  /* ecall with another call number in a7. */
+  /* ecall with a call number the model does not serve in a7. */
   MavotestStopUnsupportedCall,
   MavotestStopMisalignedJump,
   MavotestStopFetchOutsideProgram,
   MavotestStopIllegalInstruction,
   MavotestStopStepLimit,
+  /* A store needed memory beyond the memory limit. */
+  MavotestStopMemoryLimit,
 } MavotestStopReason;
 
 typedef struct MavotestRunResult {
@@ -218,13 +204,78 @@ typedef struct MavotestRunResult {
   uint32_t exitStatus;
 } MavotestRunResult;
 
+/* "exit", "breakpoint", "unsupported call", ... */
+MLIR_CAPI_EXPORTED MlirStringRef
+mavotestStopReasonGetName(MavotestStopReason reason);
+
+/* The status a process running the program would end with, as mavotest-run
+   exits: the low byte of a0 at an exit; 133 at a breakpoint, 132 at an
+   illegal instruction, 139 at a fetch outside the program, 135 at a
+   misaligned jump, 159 at an unsupported call (the statuses a shell shows
+   for qemu-riscv32 ended by the matching signal), 124 at the step limit and
+   137 at the memory limit. */
+MLIR_CAPI_EXPORTED int
+mavotestRunResultGetProcessExitStatus(MavotestRunResult result);
+
+/* The state a program's run ends in. */
+typedef struct MavotestFinalState {
+  /* Why the run ended, the instructions it completed and where, as in
+     MavotestRunResult. */
+  MavotestStopReason reason;
+  uint64_t steps;
+  uint32_t pc;
+  uint32_t target;
+  /* x0 ... x31; a0 (x10) holds the status an exiting program gives. */
+  uint32_t registers[32];
+  /* The process exit status, as mavotestRunResultGetProcessExitStatus gives
+     it. */
+  int exitStatus;
+} MavotestFinalState;
+
+/* Lays the program out from `textAddress` (a multiple of 4) on, loads it as
+   mavotestMachineCreate does and runs it for at most `maxSteps`
+   instructions, in one call; fills `state`. Fails, with the errors
+   reported, when the program cannot be laid out or run. What the program
+   writes is dropped; a machine keeps it (mavotestMachineGetOutput). */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestProgramRun(MlirModule module, uint64_t textAddress, uint64_t maxSteps,
+                   MavotestFinalState *state);
+
+/* A hart loaded with a program: 32 registers, x0 reading zero; sp (x2) at
+   the top of the stack, 0x40800000, as under qemu-riscv32; the others zero;
+   the pc at the label `_start` where the program places it, else at its
+   first instruction; a sparse memory holding the program's words. */
+typedef struct MavotestMachine {
+  void *ptr;
+} MavotestMachine;
+
+static inline bool mavotestMachineIsNull(MavotestMachine machine) {
+  return !machine.ptr;
+}
+
+/* Lays the program out from `textAddress` on and loads it; null, with the
+   errors reported, when it cannot be laid out or run. */
+MLIR_CAPI_EXPORTED MavotestMachine mavotestMachineCreate(MlirModule module,
+                                                         uint64_t textAddress);
+MLIR_CAPI_EXPORTED void mavotestMachineDestroy(MavotestMachine machine);
+
 /* Runs from the current pc for at most `maxSteps` instructions. */
 MLIR_CAPI_EXPORTED MavotestRunResult mavotestMachineRun(MavotestMachine machine,
                                                         uint64_t maxSteps);
 
-/* "exit", "breakpoint", "unsupported call", ... */
+/* Limits the memory that the program's stores may bring into being, in
+   bytes (counted in pages of 4096, the program's own included); a store
+   beyond it ends a run with MavotestStopMemoryLimit. 256 MiB when not set,
+   as in mavotest-run. */
+MLIR_CAPI_EXPORTED void mavotestMachineSetMemoryLimit(MavotestMachine machine,
+                                                      uint64_t bytes);
+
+/* What the program has written so far through the Linux `write` call
+   (a7 = 64) to file descriptor 1 (standard output) or 2 (standard error);
+   empty for any other descriptor. Owned by the machine; valid until the
+   next run or its destruction. */
 MLIR_CAPI_EXPORTED MlirStringRef
-mavotestStopReasonGetName(MavotestStopReason reason);
+mavotestMachineGetOutput(MavotestMachine machine, int fileDescriptor);
 
 /* Register x<index>, 0 <= index < 32. */
 MLIR_CAPI_EXPORTED uint32_t mavotestMachineGetRegister(MavotestMachine machine,
@@ -241,6 +292,12 @@ MLIR_CAPI_EXPORTED uint32_t mavotestMachineGetPc(MavotestMachine machine);
 MLIR_CAPI_EXPORTED void mavotestMachineSetPc(MavotestMachine machine,
                                              uint32_t pc);
 
+/* The address of a label the program places, in `*address`; false, leaving
+   it alone, when the program places no label of that name. */
+MLIR_CAPI_EXPORTED bool mavotestMachineLookupSymbol(MavotestMachine machine,
+                                                    MlirStringRef name,
+                                                    uint32_t *address);
+
 /* `width` (1, 2 or 4) bytes from `address` on, little-endian,
    zero-extended. */
 MLIR_CAPI_EXPORTED uint32_t mavotestMachineReadMemory(MavotestMachine machine,
@@ -251,6 +308,16 @@ MLIR_CAPI_EXPORTED void mavotestMachineWriteMemory(MavotestMachine machine,
                                                    uint32_t address,
                                                    const uint8_t *bytes,
                                                    intptr_t size);
+
+/* The signature of RISC-V architecture tests: the memory from the label
+   `begin_signature` up to `end_signature`, as 8 lower-case hexadecimal
+   digits a word, one word a line (a last partial word zero-padded), in one
+   call of `callback`, as mavotest-run --signature writes it. Fails, with an
+   error, when the program does not place both labels, the first not after
+   the second. */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestMachineWriteSignature(MavotestMachine machine,
+                              MlirStringCallback callback, void *userData);
 
 #ifdef __cplusplus
 }

@@ -12,8 +12,8 @@
 #include "mavotest/Decoder.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
-#include "mavotest/Program/Contents.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Passes.h"
 #include "mavotest/Program/ProgramBuilder.h"
 #include "mavotest/Program/SourceValueNames.h"
 
@@ -21,14 +21,13 @@
 #include "mlir/CAPI/Support.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/DialectRegistry.h"
-#include "mlir/IR/Verifier.h"
 #include "mlir/Interfaces/InferTypeOpInterface.h"
-#include "mlir/Transforms/Passes.h"
 #include "llvm/Support/FileSystem.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ToolOutputFile.h"
 #include "llvm/Support/raw_ostream.h"
 
+#include <cstdio>
 #include <string>
 
 using namespace mlir;
@@ -43,16 +42,7 @@ static program::ProgramBuilder *unwrap(MavotestProgramBuilder builder) {
 // Registration
 //===----------------------------------------------------------------------===//
 
-void mavotestRegisterPasses(void) {
-  // The passes that act on programs of straight-line instructions and
-  // constants, as mavotest-opt registers them.
-  registerCanonicalizerPass();
-  registerCSEPass();
-  registerSCCPPass();
-  registerSymbolDCEPass();
-  registerStripDebugInfoPass();
-  registerPrintOpStatsPass();
-}
+void mavotestRegisterPasses(void) { program::registerProgramPasses(); }
 
 void mavotestRegisterProgramDialects(MlirDialectRegistry registry) {
   program::registerProgramDialects(*unwrap(registry));
@@ -150,11 +140,7 @@ MlirOperation mavotestProgramBuilderPlaceLabel(MavotestProgramBuilder builder,
 }
 
 MlirLogicalResult mavotestProgramVerify(MlirModule module) {
-  ModuleOp op = unwrap(module);
-  return wrap(succeeded(verify(op)) &&
-                      succeeded(program::verifyProgramContents(*op.getBody()))
-                  ? success()
-                  : failure());
+  return wrap(program::ProgramBuilder::verify(*unwrap(module).getBody()));
 }
 
 //===----------------------------------------------------------------------===//
@@ -217,6 +203,9 @@ MlirLogicalResult mavotestProgramEmitToFile(MlirModule module,
   std::string text;
   if (failed(emitToString(module, format, textAddress, text)))
     return mlirLogicalResultFailure();
+  // What C's stdio holds for standard output goes before the program.
+  if (unwrap(path) == "-")
+    fflush(stdout);
   std::error_code error;
   llvm::ToolOutputFile file(unwrap(path), error,
                             format == MavotestOutputObject

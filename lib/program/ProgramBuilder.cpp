@@ -7,17 +7,26 @@
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/MachineInstruction.h"
+#include "mavotest/Program/Contents.h"
+#include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/OperationSupport.h"
+#include "mlir/IR/Verifier.h"
 #include "llvm/ADT/APInt.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/Support/MathExtras.h"
+#include "llvm/Support/SourceMgr.h"
 
 using namespace mlir;
 using namespace vorlu;
 using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
+
+ProgramBuilder::ProgramBuilder(MLIRContext &context)
+    : ProgramBuilder(ModuleOp::create(UnknownLoc::get(&context))) {
+  ownedModule = OwningOpRef<ModuleOp>(cast<ModuleOp>(block->getParentOp()));
+}
 
 ProgramBuilder::ProgramBuilder(ModuleOp module)
     : ProgramBuilder(*module.getBody(), module.getLoc()) {}
@@ -25,6 +34,10 @@ ProgramBuilder::ProgramBuilder(ModuleOp module)
 ProgramBuilder::ProgramBuilder(Block &block, Location location)
     : builder(location.getContext()), block(&block), location(location) {
   location.getContext()->getOrLoadDialect<MAVOTestDialect>();
+}
+
+ModuleOp ProgramBuilder::getModule() const {
+  return dyn_cast_or_null<ModuleOp>(block->getParentOp());
 }
 
 void ProgramBuilder::setInsertionPointToEnd() {
@@ -187,4 +200,25 @@ Operation *ProgramBuilder::create(StringRef mnemonic, ArrayRef<Value> operands) 
   OperationState state(location, *name);
   state.addOperands(operands);
   return builder.create(state);
+}
+
+LogicalResult ProgramBuilder::verify(Block &program) {
+  if (Operation *holder = program.getParentOp()) {
+    if (failed(mlir::verify(holder)))
+      return failure();
+  } else {
+    for (Operation &op : program)
+      if (failed(mlir::verify(&op)))
+        return failure();
+  }
+  return verifyProgramContents(program);
+}
+
+LogicalResult ProgramBuilder::emit(const EmissionOptions &options,
+                                   llvm::raw_ostream &output) const {
+  if (failed(verify()))
+    return failure();
+  llvm::SourceMgr noSource;
+  SourceValueNames names(noSource);
+  return emitProgram(getContext(), *block, options, names, output);
 }

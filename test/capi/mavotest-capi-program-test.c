@@ -13,6 +13,10 @@
 #include <stdio.h>
 
 #define S mlirStringRefCreateFromCString
+#define APPEND(b, mnemonic, ...)                                               \
+  mavotestProgramBuilderAppend(b, S(mnemonic), MAVOTEST_OPERANDS(__VA_ARGS__))
+#define R mavotestReg
+#define I mavotestImm
 
 static void print(MlirStringRef text, void *userData) {
   (void)userData;
@@ -42,6 +46,48 @@ static MlirModule buildLoop(MlirContext context) {
   mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
   mavotestProgramBuilderDestroy(b);
   return module;
+}
+
+/* Starts at `_start` after an ebreak, writes "hi\n" from the stack to
+   standard output and "hi" to standard error, stores 42 into the second word
+   between begin_signature and end_signature, and exits with 7. */
+static MlirModule buildWriter(MlirContext context) {
+  MlirModule module = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
+  MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
+  mavotestProgramBuilderAppend(b, S("ebreak"), 0, NULL);
+  mavotestProgramBuilderPlaceLabel(b, S("_start"));
+  const char *text = "hi\n";
+  for (int i = 0; i < 3; ++i) {
+    APPEND(b, "addi", R("t0"), R("zero"), I(text[i]));
+    APPEND(b, "sb", R("t0"), R("sp"), I(i - 4));
+  }
+  for (int fd = 1; fd <= 2; ++fd) {
+    APPEND(b, "addi", R("a0"), R("zero"), I(fd));
+    APPEND(b, "addi", R("a1"), R("sp"), I(-4));
+    APPEND(b, "addi", R("a2"), R("zero"), I(4 - fd));
+    APPEND(b, "addi", R("a7"), R("zero"), I(64));
+    mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
+  }
+  APPEND(b, "la", R("t1"), mavotestLabel("begin_signature"));
+  APPEND(b, "addi", R("t2"), R("zero"), I(42));
+  APPEND(b, "sw", R("t2"), R("t1"), I(4));
+  APPEND(b, "addi", R("a0"), R("zero"), I(7));
+  APPEND(b, "addi", R("a7"), R("zero"), I(93));
+  mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
+  mavotestProgramBuilderPlaceLabel(b, S("begin_signature"));
+  APPEND(b, "addi", R("zero"), R("zero"), I(0));
+  APPEND(b, "addi", R("zero"), R("zero"), I(0));
+  mavotestProgramBuilderPlaceLabel(b, S("end_signature"));
+  mavotestProgramBuilderDestroy(b);
+  return module;
+}
+
+static void printOutput(MavotestMachine machine, int fd) {
+  MlirStringRef output = mavotestMachineGetOutput(machine, fd);
+  printf("fd %d: \"", fd);
+  for (size_t i = 0; i < output.length; ++i)
+    printf(output.data[i] == '\n' ? "\\n" : "%c", output.data[i]);
+  printf("\"\n");
 }
 
 int main(int argc, char **argv) {
@@ -120,6 +166,15 @@ int main(int argc, char **argv) {
              ? "written"
              : "failed");
 
+  /* "-" is standard output, after what stdio holds for it (this output is
+     a pipe, so stdio holds the line before). */
+  // CHECK-NEXT: binary to standard output:
+  // CHECK-NEXT: 513
+  // CHECK-NEXT: A00293
+  // CHECK:      {{^}}73
+  printf("binary to standard output:\n");
+  mavotestProgramEmitToFile(module, MavotestOutputBinary, 0x10000, S("-"));
+
   /* The model: the loop runs 10 times, then the exit call ends the run. */
   // CHECK-NEXT: stop: exit, status 55, steps 34, pc 00010018
   // CHECK-NEXT: a0 = 55, t0 = 0, first word 00000513
@@ -149,6 +204,98 @@ int main(int argc, char **argv) {
          mavotestMachineGetRegister(machine, 10));
   mavotestMachineDestroy(machine);
 
+  /* One call lays the loop out, runs it and returns its final state. */
+  // CHECK-NEXT: one call: exit, status 55, steps 34, pc 00010018, a0 = 55, t0 = 0, sp = 40800000
+  MavotestFinalState state;
+  if (mlirLogicalResultIsSuccess(mavotestProgramRun(module, 0x10000, 1000, &state))) {
+    reason = mavotestStopReasonGetName(state.reason);
+    printf("one call: %.*s, status %d, steps %" PRIu64 ", pc %08x, a0 = %u, "
+           "t0 = %u, sp = %08x\n",
+           (int)reason.length, reason.data, state.exitStatus, state.steps,
+           state.pc, state.registers[10], state.registers[5],
+           state.registers[2]);
+  }
+  // CHECK-NEXT: one call, 20 steps: step limit, status 124, steps 20
+  if (mlirLogicalResultIsSuccess(mavotestProgramRun(module, 0, 20, &state))) {
+    reason = mavotestStopReasonGetName(state.reason);
+    printf("one call, 20 steps: %.*s, status %d, steps %" PRIu64 "\n",
+           (int)reason.length, reason.data, state.exitStatus, state.steps);
+  }
+  // CHECK-NEXT: diagnostic: the text address 2 is not a 32-bit multiple of 4
+  // CHECK-NEXT: one call at 2: failed
+  printf("one call at 2: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramRun(module, 2, 20, &state))
+             ? "ran"
+             : "failed");
+  /* Without the signature's labels there is no signature. */
+  // CHECK-NEXT: diagnostic: the signature needs the labels begin_signature and end_signature, the first not after the second
+  // CHECK-NEXT: signature: failed
+  machine = mavotestMachineCreate(module, 0x10000);
+  printf("signature: %s\n",
+         mlirLogicalResultIsSuccess(mavotestMachineWriteSignature(machine, print, NULL))
+             ? "written"
+             : "failed");
+  mavotestMachineDestroy(machine);
+
+  /* The process exit status of each way a run ends: the low byte of a0 at an
+     exit, a status of its own for every other stop. */
+  // CHECK-NEXT: exit statuses: exit 52, breakpoint 133, unsupported call 159, misaligned jump 135, fetch outside 139, illegal instruction 132, step limit 124, memory limit 137
+  MavotestStopReason reasons[] = {
+      MavotestStopExit,           MavotestStopBreakpoint,
+      MavotestStopUnsupportedCall, MavotestStopMisalignedJump,
+      MavotestStopFetchOutsideProgram, MavotestStopIllegalInstruction,
+      MavotestStopStepLimit,      MavotestStopMemoryLimit};
+  const char *reasonTitles[] = {"exit", "breakpoint", "unsupported call",
+                                "misaligned jump", "fetch outside",
+                                "illegal instruction", "step limit",
+                                "memory limit"};
+  printf("exit statuses:");
+  for (int i = 0; i < 8; ++i) {
+    MavotestRunResult stop = {reasons[i], 0, 0, 0, 0x1234};
+    printf("%s %s %d", i ? "," : "", reasonTitles[i],
+           mavotestRunResultGetProcessExitStatus(stop));
+  }
+  printf("\n");
+
+  /* A program that starts at _start, writes to both output descriptors and
+     stores into its signature. */
+  // CHECK-NEXT: writer: exit, status 7, steps 23, start 00010004
+  // CHECK-NEXT: fd 1: "hi\n"
+  // CHECK-NEXT: fd 2: "hi"
+  // CHECK-NEXT: fd 3: ""
+  // CHECK-NEXT: 00000013
+  // CHECK-NEXT: 0000002a
+  MlirModule writer = buildWriter(context);
+  machine = mavotestMachineCreate(writer, 0x10000);
+  uint32_t start = 0;
+  mavotestMachineLookupSymbol(machine, S("_start"), &start);
+  result = mavotestMachineRun(machine, 1000);
+  reason = mavotestStopReasonGetName(result.reason);
+  printf("writer: %.*s, status %d, steps %" PRIu64 ", start %08x\n",
+         (int)reason.length, reason.data,
+         mavotestRunResultGetProcessExitStatus(result), result.steps, start);
+  for (int fd = 1; fd <= 3; ++fd)
+    printOutput(machine, fd);
+  mavotestMachineWriteSignature(machine, print, NULL);
+  // CHECK-NEXT: lookup of a label never placed: not found
+  printf("lookup of a label never placed: %s\n",
+         mavotestMachineLookupSymbol(machine, S("nowhere"), &start) ? "found"
+                                                                    : "not found");
+  mavotestMachineDestroy(machine);
+
+  /* The first store to the stack needs a page beyond the program's own. */
+  // CHECK-NEXT: memory limit: memory limit, status 137, steps 1, fd 1: ""
+  machine = mavotestMachineCreate(writer, 0x10000);
+  mavotestMachineSetMemoryLimit(machine, 4096);
+  result = mavotestMachineRun(machine, 1000);
+  reason = mavotestStopReasonGetName(result.reason);
+  printf("memory limit: %.*s, status %d, steps %" PRIu64 ", ",
+         (int)reason.length, reason.data,
+         mavotestRunResultGetProcessExitStatus(result), result.steps);
+  printOutput(machine, 1);
+  mavotestMachineDestroy(machine);
+  mlirModuleDestroy(writer);
+
   /* Decoding. */
   // CHECK-NEXT: decoded: mavotest.add, 3 operands: add a0, a1, a2
   // CHECK-NEXT: decoded 0xffffffff: no instruction
@@ -164,14 +311,16 @@ int main(int argc, char **argv) {
              ? "an instruction"
              : "no instruction");
 
-  /* The passes of mavotest-opt, through MLIR's pass pipeline parser. */
+  /* The passes of mavotest-opt, every one, through MLIR's pass pipeline
+     parser. */
   // CHECK-NEXT: pipeline: parsed
   mavotestRegisterPasses();
   MlirPassManager passManager = mlirPassManagerCreate(context);
   printf("pipeline: %s\n",
          mlirLogicalResultIsSuccess(mlirParsePassPipeline(
              mlirPassManagerGetAsOpPassManager(passManager),
-             S("builtin.module(cse,canonicalize)"), print, NULL))
+             S("builtin.module(canonicalize,cse,sccp,symbol-dce,"
+                                "strip-debuginfo,print-op-stats{json})"), print, NULL))
              ? "parsed"
              : "refused");
   mlirPassManagerDestroy(passManager);

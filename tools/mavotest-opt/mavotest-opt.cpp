@@ -10,6 +10,7 @@
 #include "mavo/MAVODialect.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/InputLimits.h"
+#include "mavotest/Program/Passes.h"
 #include "mavotest/ToolSupport.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -17,7 +18,6 @@
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/Support/FileUtilities.h"
 #include "mlir/Tools/mlir-opt/MlirOptMain.h"
-#include "mlir/Transforms/Passes.h"
 #include "llvm/ADT/StringRef.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
@@ -65,15 +65,7 @@ int main(int argc, char **argv) {
   llvm::StringRef toolName = getToolName(argv[0]);
   installFatalErrorHandlers(toolName);
   initToolCommandLine();
-  // The passes that act on programs of straight-line instructions and
-  // constants; the loop, memory and aggregate passes of MLIR have nothing to
-  // do on them and would only lengthen --help.
-  mlir::registerCanonicalizerPass();
-  mlir::registerCSEPass();
-  mlir::registerSCCPPass();
-  mlir::registerSymbolDCEPass();
-  mlir::registerStripDebugInfoPass();
-  mlir::registerPrintOpStatsPass();
+  program::registerProgramPasses();
 
   mlir::DialectRegistry registry;
   registry.insert<mlir::func::FuncDialect, mlir::arith::ArithDialect,

@@ -4,17 +4,22 @@
 // operands given as register names, integer values and labels. The builder
 // makes the `mavo.constant` that each operand needs once per value and
 // block, at the top of the block, so that a program of many instructions
-// holds one constant per register, immediate and label it uses.
+// holds one constant per register, immediate and label it uses. A builder
+// may also make the program itself, a module of its own, and verify and emit
+// it without the source text that a parsed program would name operands from.
 //
 //===----------------------------------------------------------------------===//
 
 #ifndef MAVOTEST_PROGRAM_PROGRAMBUILDER_H
 #define MAVOTEST_PROGRAM_PROGRAMBUILDER_H
 
+#include "mavotest/Program/Emission.h"
+
 #include "mlir/IR/Attributes.h"
 #include "mlir/IR/Builders.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Location.h"
+#include "mlir/IR/OwningOpRef.h"
 #include "mlir/IR/Value.h"
 #include "mlir/Support/LLVM.h"
 #include "llvm/ADT/ArrayRef.h"
@@ -70,12 +75,25 @@ private:
 /// context's diagnostic handlers, and the call returns null.
 class ProgramBuilder {
 public:
+  /// Builds a new program: an empty module of its own, which lives as long
+  /// as the builder unless `takeModule` hands it over.
+  explicit ProgramBuilder(mlir::MLIRContext &context);
   /// Builds into the body of `module`.
   explicit ProgramBuilder(mlir::ModuleOp module);
   /// Builds at the end of `block`, locating operations at `location`.
   ProgramBuilder(mlir::Block &block, mlir::Location location);
 
   mlir::MLIRContext *getContext() const { return builder.getContext(); }
+  /// The block built into, which holds the program.
+  mlir::Block &getBody() const { return *block; }
+  /// The module whose body is built into; null when the block is another's.
+  mlir::ModuleOp getModule() const;
+  /// The module that the builder made, for the caller to keep; the builder
+  /// goes on building into it. Null when the builder made none or gave it
+  /// away already.
+  mlir::OwningOpRef<mlir::ModuleOp> takeModule() {
+    return std::move(ownedModule);
+  }
   /// The location given to operations created from now on.
   void setLocation(mlir::Location location) { this->location = location; }
 
@@ -118,10 +136,25 @@ public:
   mlir::Operation *create(llvm::StringRef mnemonic,
                           llvm::ArrayRef<mlir::Value> operands);
 
+  /// Verifies the program in `program`: the operation that holds the block
+  /// (or each operation of a block that nothing holds), and that the program
+  /// holds only instructions and what gives them operands or places them.
+  static mlir::LogicalResult verify(mlir::Block &program);
+  mlir::LogicalResult verify() const { return verify(*block); }
+
+  /// Verifies the program and, if it verifies, emits it as `options` say.
+  /// Errors name operands by position: a program built in memory has no
+  /// text to take their names from.
+  mlir::LogicalResult emit(const EmissionOptions &options,
+                           llvm::raw_ostream &output) const;
+
 private:
   mlir::InFlightDiagnostic emitError() const;
   void setInsertionPointToEnd();
 
+  /// The module made by the builder itself, if any; declared first so that
+  /// it is destroyed last, after the members that refer into it.
+  mlir::OwningOpRef<mlir::ModuleOp> ownedModule;
   mlir::OpBuilder builder;
   mlir::Block *block;
   mlir::Location location;
