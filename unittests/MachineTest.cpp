@@ -554,6 +554,98 @@ TEST_F(MachineTest, BackwardBranchLoops) {
   EXPECT_EQ(result.steps, 1 + 5 * 3 + 3u);
 }
 
+TEST_F(MachineTest, BranchAndJumpTargetsAtTheEdgesOfTheProgram) {
+  // base + 0x0 addi a0, a0, 1
+  // base + 0x4 beq zero, zero, offset   or   jal ra, offset
+  // base + 0x8 ebreak
+  // base + 0xC ecall                    (exit: a7 is set before the run)
+  // The first and the last instruction are inside, one word past either end
+  // is not; at the top of memory the program and its targets wrap around.
+  struct Case {
+    const char *what;
+    uint32_t base;
+    int32_t offset;
+    StopReason reason;
+    uint32_t pc;
+    uint64_t steps;
+    uint32_t a0;
+  };
+  const Case cases[] = {
+      {"to the first instruction, until the limit", 0x100, -4,
+       StopReason::StepLimit, 0x104, 7, 4},
+      {"to the last instruction", 0x100, 8, StopReason::Exit, 0x10C, 3, 1},
+      {"one word past the end", 0x100, 12, StopReason::FetchOutsideProgram,
+       0x110, 2, 1},
+      {"one word before the start", 0x100, -8,
+       StopReason::FetchOutsideProgram, 0xFC, 2, 1},
+      {"to the last instruction across 4 GiB", 0xFFFFFFF8, 8,
+       StopReason::Exit, 0x4, 3, 1},
+      {"past the end across 4 GiB", 0xFFFFFFF8, 12,
+       StopReason::FetchOutsideProgram, 0x8, 2, 1},
+  };
+  for (bool link : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (link ? ", jal" : ", beq"));
+      Program program(c.base);
+      add<ADDI>(program, {reg(a0), reg(a0), imm(12, 1)});
+      if (link)
+        add<JAL>(program, {reg(ra), imm(21, c.offset)});
+      else
+        add<BEQ>(program, {reg(zero), reg(zero), imm(13, c.offset)});
+      add<EBREAKOp>(program, {});
+      add<ECALLOp>(program, {});
+      Machine machine(program);
+      machine.setRegister(a7, kExitCall);
+      RunResult result = machine.run(7);
+      EXPECT_EQ(result.reason, c.reason);
+      EXPECT_EQ(result.pc, c.pc);
+      EXPECT_EQ(result.steps, c.steps);
+      EXPECT_EQ(machine.getRegister(a0), c.a0);
+      EXPECT_EQ(machine.getRegister(ra), link ? c.base + 8 : 0u);
+    }
+  }
+}
+
+TEST_F(MachineTest, AStoreOverABranchMovesItsTarget) {
+  // 0x00 lui t0, upper            t0 = the new word of the branch at 0x0C
+  // 0x04 addi t0, t0, lower
+  // 0x08 sw t0, 12(zero)
+  // 0x0C beq zero, zero, before   (runs as beq zero, zero, after)
+  // 0x10 ebreak
+  // 0x14 ecall                    (exit: a7 is set before the run)
+  struct Case {
+    const char *what;
+    int32_t before;
+    uint32_t after;
+    StopReason reason;
+    uint32_t pc;
+  };
+  const Case cases[] = {
+      {"from inside the program to outside", 8, 0x10000063,
+       StopReason::FetchOutsideProgram, 0x10C},
+      {"from outside the program to inside", 0x100, 0x00000463,
+       StopReason::Exit, 0x14},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t upper = (c.after + 0x800) & 0xFFFFF000u;
+    Program program;
+    add<LUI>(program, {reg(t0), imm(32, upper)});
+    add<ADDI>(program,
+              {reg(t0), reg(t0), imm(12, static_cast<int32_t>(c.after - upper))});
+    add<SW>(program, {reg(t0), reg(zero), imm(12, 12)});
+    add<BEQ>(program, {reg(zero), reg(zero), imm(13, c.before)});
+    add<EBREAKOp>(program, {});
+    add<ECALLOp>(program, {});
+    Machine machine(program);
+    machine.setRegister(a7, kExitCall);
+    RunResult result = machine.run(100);
+    EXPECT_EQ(result.reason, c.reason);
+    EXPECT_EQ(result.pc, c.pc);
+    EXPECT_EQ(result.steps, 4u + (c.reason == StopReason::Exit));
+  }
+}
+
 TEST_F(MachineTest, JumpsLinkThePcOfTheNextInstruction) {
   // 0x1000 jal ra, +8        -> ra = 0x1004, skips 0x1004
   // 0x1004 ebreak

@@ -83,6 +83,13 @@ struct Semantics {
     return reinterpret_cast<const ExecutableInstruction *>(target);
   }
 
+  /// The target of the branch or jump `i` whose offset was checked to name an
+  /// instruction of the program (`kInsideTargetBit`).
+  static Next insideTarget(const ExecutableInstruction *i) {
+    return reinterpret_cast<Next>(reinterpret_cast<const char *>(i) +
+                                  intptr_t(int32_t(i->immediate)) * 2);
+  }
+
   /// The entry past the program: reached by falling off its end, or after an
   /// instruction that ended the run.
   static Next endOfProgram(Machine &m, const ExecutableInstruction *) {
@@ -172,9 +179,7 @@ struct Semantics {
 
   /// funct3[2:1] selects the comparison (equal, signed less, unsigned less),
   /// funct3[0] negates it.
-  template <unsigned Funct3>
-  static Next branch(Machine &m, const ExecutableInstruction *i) {
-    uint32_t a = m.registers[i->rs1], b = m.registers[i->rs2];
+  template <unsigned Funct3> static bool branchTaken(uint32_t a, uint32_t b) {
     bool condition;
     if constexpr ((Funct3 >> 1) == 0)
       condition = a == b;
@@ -184,9 +189,24 @@ struct Semantics {
       condition = a < b;
     if constexpr (Funct3 & 1)
       condition = !condition;
-    if (!condition)
+    return condition;
+  }
+
+  template <unsigned Funct3>
+  static Next branch(Machine &m, const ExecutableInstruction *i) {
+    if (!branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2]))
       return i + 1;
     return jumpRelative(m, i);
+  }
+
+  /// Both successors are instructions of the program: a choice between two
+  /// pointers, which needs no jump of its own before the dispatch.
+  template <unsigned Funct3>
+  static Next insideBranch(Machine &m, const ExecutableInstruction *i) {
+    Next taken = insideTarget(i), notTaken = i + 1;
+    return branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2])
+               ? taken
+               : notTaken;
   }
 
   static Next jumpAndLink(Machine &m, const ExecutableInstruction *i) {
@@ -194,6 +214,11 @@ struct Semantics {
     if (!m.faulted)
       m.registers[i->rd] = m.getAddress(i) + 4;
     return next;
+  }
+
+  static Next insideJumpAndLink(Machine &m, const ExecutableInstruction *i) {
+    m.registers[i->rd] = m.getAddress(i) + 4;
+    return insideTarget(i);
   }
 
   /// The target's lowest bit is cleared; it is computed before rd is written,
@@ -270,8 +295,16 @@ struct Semantics {
       if constexpr (!alternate && funct3 < 3)
         return {&store<funct3>, true};
     } else if constexpr (family == Family::Branch) {
-      if constexpr (!alternate && funct3 != 2 && funct3 != 3)
-        return {&branch<funct3>, true};
+      static_assert(kInsideTargetBit == 1, "the alternate bit of branches");
+      if constexpr (funct3 != 2 && funct3 != 3) {
+        if constexpr (alternate)
+          return {&insideBranch<funct3>, true};
+        else
+          return {&branch<funct3>, true};
+      }
+    } else if constexpr (family == Family::JumpAndLink &&
+                         Kind % kVariantsPerFamily == kInsideTargetBit) {
+      return {&insideJumpAndLink, true};
     } else if constexpr (Kind % kVariantsPerFamily == 0) {
       if constexpr (family == Family::LoadUpper)
         return {&loadUpper, true};
@@ -292,6 +325,25 @@ struct Semantics {
       return {&system<1>, true};
     }
     return {nullptr, false};
+  }
+
+  /// The machine's copy of instruction `index` of its program: a branch or
+  /// `jal` whose offset names an instruction of the program takes the kind
+  /// that jumps there unchecked. The offset is checked as `jumpRelative`
+  /// checks it, in instructions, so that both agree where the addresses
+  /// wrap.
+  static ExecutableInstruction prepare(const Machine &m, size_t index) {
+    ExecutableInstruction instruction = m.program.getInstructions()[index];
+    auto family = static_cast<Family>(instruction.kind / kVariantsPerFamily);
+    if (family != Family::Branch && family != Family::JumpAndLink)
+      return instruction;
+    int32_t offset = static_cast<int32_t>(instruction.immediate);
+    if (offset & 3)
+      return instruction;
+    int64_t target = static_cast<int64_t>(index) + offset / 4;
+    if (target >= 0 && static_cast<uint64_t>(target) < m.instructionCount)
+      instruction.kind |= kInsideTargetBit;
+    return instruction;
   }
 
   template <size_t... Kinds>
@@ -344,6 +396,8 @@ Machine::Machine(const Program &program)
   codeBegin = code.data();
   instructionCount = program.size();
   baseAddress = program.getBaseAddress();
+  for (size_t index = 0; index < program.size(); ++index)
+    code[index] = Semantics::prepare(*this, index);
   for (size_t index = 0; index < program.size(); ++index)
     memory.write(program.getAddress(index), 4, program.getWord(index));
 }
@@ -402,7 +456,7 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   uint32_t programBytes = 4 * static_cast<uint32_t>(program.size());
   auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
-    code[index] = program.getInstructions()[index];
+    code[index] = Semantics::prepare(*this, index);
   };
   if (size <= programBytes) {
     // Byte by byte through the range, a word at a time inside the program.
@@ -443,11 +497,10 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
         noteAccess(current);                                                   \
       const ExecutableInstruction *next =                                      \
           kHandlers[kind].function(*this, current);                            \
-      ++steps;                                                                 \
       if constexpr (Observed)                                                  \
         observe(current, next);                                                \
       current = next;                                                          \
-      if (steps == maxSteps)                                                   \
+      if (--remainingSteps == 0)                                               \
         goto finished;                                                         \
       goto *labels[current->kind];                                             \
     }                                                                          \
@@ -533,21 +586,23 @@ Machine::runLoop(uint64_t maxSteps,
 
   stopped = false;
   faulted = false;
-  uint64_t steps = 0;
+  // Counted down, so that the test of the limit is the decrement's own flag.
+  uint64_t remainingSteps = maxSteps;
   const ExecutableInstruction *current = codeBegin + instructionCount;
   if (std::optional<size_t> index = program.lookup(pc))
     current = codeBegin + *index;
   else
     Semantics::stop(*this, StopReason::FetchOutsideProgram, pc);
 
-  if (steps == maxSteps)
+  if (remainingSteps == 0)
     goto finished;
   goto *labels[current->kind];
 
   MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_FAMILY)
 
 finished:
-  RunResult result{StopReason::StepLimit, steps, getAddress(current)};
+  RunResult result{StopReason::StepLimit, maxSteps - remainingSteps,
+                   getAddress(current)};
   if (stopped) {
     result.reason = stopReason;
     result.pc = stopPc;

@@ -38,6 +38,12 @@ constexpr uint8_t makeKind(Family family, unsigned variant = 0) {
                               variant);
 }
 
+/// The model's own variant bit of branches and `jal`, whose records leave
+/// the alternate bit clear: set on a machine's copy of an instruction whose
+/// target is an instruction of the program, checked when the copy was made,
+/// so that taking the branch needs no check of alignment or range.
+inline constexpr unsigned kInsideTargetBit = 1;
+
 /// Whether the model has a semantic function for `kind`.
 bool hasSemantics(unsigned kind);
 
