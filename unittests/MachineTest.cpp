@@ -606,6 +606,59 @@ TEST_F(MachineTest, BranchAndJumpTargetsAtTheEdgesOfTheProgram) {
   }
 }
 
+TEST_F(MachineTest, LoopsOfEveryBranchConditionAndLength) {
+  // 0x100        addi a0, zero, start
+  // 0x104        addi t1, zero, bound
+  // 0x108 loop:  addi a0, a0, -1
+  //              addi a1, a1, 1       (length - 1 times)
+  //              <branch> rs1, rs2, loop
+  //              exit
+  // Short and long loops, for each condition on both sides of its sign.
+  struct Case {
+    const char *what;
+    StringRef name;
+    unsigned rs1, rs2;
+    int32_t start, bound;
+    uint32_t iterations;
+  };
+  const Case cases[] = {
+      {"beq a0, t1: taken once", "mavotest.beq", a0, t1, 2, 1, 2},
+      {"bne a0, zero", "mavotest.bne", a0, zero, 3, 0, 3},
+      {"blt zero, a0, signed", "mavotest.blt", zero, a0, 3, 0, 3},
+      {"bge a0, t1 = -1, signed", "mavotest.bge", a0, t1, 1, -1, 3},
+      {"bltu a0, t1 = 0xFFFFFFFF", "mavotest.bltu", a0, t1, 3, -1, 4},
+      {"bgeu a0, t1, unsigned", "mavotest.bgeu", a0, t1, 3, 1, 3},
+  };
+  for (const Case &c : cases) {
+    for (unsigned length : {1, 2, 8, 9, 12}) {
+      SCOPED_TRACE(std::string(c.what) + ", length " +
+                   std::to_string(length));
+      Program program(0x100);
+      add<ADDI>(program, {reg(a0), reg(zero), imm(12, c.start)});
+      add<ADDI>(program, {reg(t1), reg(zero), imm(12, c.bound)});
+      add<ADDI>(program, {reg(a0), reg(a0), imm(12, -1)});
+      for (unsigned i = 1; i < length; ++i)
+        add<ADDI>(program, {reg(a1), reg(a1), imm(12, 1)});
+      addNamed(program, c.name,
+               {reg(c.rs1), reg(c.rs2), imm(13, -4 * int64_t(length))});
+      addExit(program);
+
+      Machine machine(program);
+      RunResult result = machine.run(1000);
+      EXPECT_EQ(result.reason, StopReason::Exit);
+      EXPECT_EQ(result.steps, 2 + c.iterations * (length + 1) + 2);
+      EXPECT_EQ(machine.getRegister(a0), uint32_t(c.start) - c.iterations);
+      EXPECT_EQ(machine.getRegister(a1), c.iterations * (length - 1));
+
+      // The limit falls on the first taken branch: the run stops at the
+      // start of the loop.
+      RunResult limited = Machine(program).run(2 + length + 1);
+      EXPECT_EQ(limited.reason, StopReason::StepLimit);
+      EXPECT_EQ(limited.pc, 0x108u);
+    }
+  }
+}
+
 TEST_F(MachineTest, AStoreOverABranchMovesItsTarget) {
   // 0x00 lui t0, upper            t0 = the new word of the branch at 0x0C
   // 0x04 addi t0, t0, lower

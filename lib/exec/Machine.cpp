@@ -216,6 +216,15 @@ struct Semantics {
     return next;
   }
 
+  /// A taken one continues `Distance` instructions back (`kFirstLoopKind`).
+  template <unsigned Funct3, unsigned Distance>
+  static Next loopBranch(Machine &m, const ExecutableInstruction *i) {
+    Next taken = i - Distance, notTaken = i + 1;
+    return branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2])
+               ? taken
+               : notTaken;
+  }
+
   static Next insideJumpAndLink(Machine &m, const ExecutableInstruction *i) {
     m.registers[i->rd] = m.getAddress(i) + 4;
     return insideTarget(i);
@@ -277,7 +286,24 @@ struct Semantics {
     bool defined;
   };
 
+  /// funct3 of the branch condition `condition` (0 beq ... 5 bgeu), and back.
+  static constexpr unsigned getBranchFunct3(unsigned condition) {
+    return condition < 2 ? condition : condition + 2;
+  }
+  static constexpr unsigned getBranchCondition(unsigned funct3) {
+    return funct3 < 2 ? funct3 : funct3 - 2;
+  }
+
   template <unsigned Kind> static constexpr Entry entryFor() {
+    if constexpr (Kind >= kFirstLoopKind) {
+      constexpr unsigned loop = Kind - kFirstLoopKind;
+      if constexpr (loop < kBranchConditions * kMaxLoopDistance)
+        return {&loopBranch<getBranchFunct3(loop / kMaxLoopDistance),
+                            loop % kMaxLoopDistance + 1>,
+                true};
+      else
+        return {nullptr, false};
+    }
     constexpr Family family = static_cast<Family>(Kind / kVariantsPerFamily);
     constexpr unsigned funct3 = (Kind % kVariantsPerFamily) >> 1;
     constexpr bool alternate = Kind & 1;
@@ -341,8 +367,18 @@ struct Semantics {
     if (offset & 3)
       return instruction;
     int64_t target = static_cast<int64_t>(index) + offset / 4;
-    if (target >= 0 && static_cast<uint64_t>(target) < m.instructionCount)
-      instruction.kind |= kInsideTargetBit;
+    if (target < 0 || static_cast<uint64_t>(target) >= m.instructionCount)
+      return instruction;
+    unsigned distance = static_cast<unsigned>(-offset / 4);
+    if (family == Family::Branch && offset < 0 &&
+        distance <= kMaxLoopDistance) {
+      unsigned funct3 = (instruction.kind % kVariantsPerFamily) >> 1;
+      instruction.kind = kFirstLoopKind +
+                         getBranchCondition(funct3) * kMaxLoopDistance +
+                         distance - 1;
+      return instruction;
+    }
+    instruction.kind |= kInsideTargetBit;
     return instruction;
   }
 

@@ -44,6 +44,19 @@ constexpr uint8_t makeKind(Family family, unsigned variant = 0) {
 /// so that taking the branch needs no check of alignment or range.
 inline constexpr unsigned kInsideTargetBit = 1;
 
+/// The kinds past the families' are the model's own: the short backward
+/// branches that close small loops. Their distance (1 to `kMaxLoopDistance`
+/// instructions back) is in the kind, so that a taken one steps a constant
+/// back from itself; the offset of any other branch is a load from its record
+/// on the way to the next dispatch, the longest chain of a loop's iteration.
+/// `kind = kFirstLoopKind + condition * kMaxLoopDistance + distance - 1`,
+/// the condition numbering funct3 0, 1, 4, 5, 6, 7 (beq ... bgeu) from 0.
+inline constexpr unsigned kFirstLoopKind = kNumFamilies * kVariantsPerFamily;
+inline constexpr unsigned kBranchConditions = 6;
+inline constexpr unsigned kMaxLoopDistance =
+    (kNumKinds - kFirstLoopKind) / kBranchConditions;
+static_assert(kMaxLoopDistance >= 1, "room for the kinds of short loops");
+
 /// Whether the model has a semantic function for `kind`.
 bool hasSemantics(unsigned kind);
 
