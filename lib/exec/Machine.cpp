@@ -199,8 +199,8 @@ struct Semantics {
     return jumpRelative(m, i);
   }
 
-  /// Both successors are instructions of the program: a choice between two
-  /// pointers, which needs no jump of its own before the dispatch.
+  /// Both successors are instructions of the program: taking the branch
+  /// needs no check.
   template <unsigned Funct3>
   static Next insideBranch(Machine &m, const ExecutableInstruction *i) {
     Next taken = insideTarget(i), notTaken = i + 1;
