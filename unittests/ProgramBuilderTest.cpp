@@ -253,7 +253,7 @@ TEST_F(ProgramBuilderTest, MakesVerifiesAndEmitsAProgramOfItsOwn) {
 TEST_F(ProgramBuilderTest, EmitsNothingWhenTheProgramDoesNotVerify) {
   struct Case {
     const char *name;
-    llvm::function_ref<void(ProgramBuilder &)> spoil;
+    void (*spoil)(ProgramBuilder &);
     const char *error;
   };
   Case cases[] = {
