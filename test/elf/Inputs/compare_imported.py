@@ -73,8 +73,8 @@ def main():
 
     with open(args.program) as f:
         regions = read_regions(f.read())
-    for spec in args.region:
-        name, _, path = spec.partition("=")
+    for region in args.region:
+        name, _, path = region.partition("=")
         if name not in regions:
             fail("no region @%s in %s" % (name, args.program))
         size, initial = regions[name]
