@@ -66,7 +66,7 @@ TEST(FileKindTest, NamesWhatAFileLooksLike) {
       {"\x01\x02\x03", "binary data", false},
       {"ML\xefR\x06", "MLIR bytecode", false},
       // An archive's magic is text; what it is comes from the magic.
-      {"!<arch>\nrest", "an archive", true},
+      {"!<arch>\nrest", "an ar archive", true},
       {makeElf("ELFCLASS32", "EM_RISCV"),
        "an ELF executable (elf32-littleriscv)", false},
       {makeElf("ELFCLASS64", "EM_RISCV", "ET_REL"),

@@ -60,7 +60,7 @@ vorlu::mavotest::program::describeFileContents(llvm::MemoryBufferRef contents) {
   }
   switch (magic) {
   case llvm::file_magic::archive:
-    return "an archive";
+    return "an ar archive";
   case llvm::file_magic::bitcode:
     return "LLVM bitcode";
   case llvm::file_magic::macho_object:

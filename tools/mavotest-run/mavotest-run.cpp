@@ -25,6 +25,7 @@
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/Program/Contents.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/FileKind.h"
 #include "mavotest/Program/Import.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
@@ -33,6 +34,7 @@
 
 #include "mavo/MAVOInterfaces.h"
 
+#include "mlir/Bytecode/BytecodeReader.h"
 #include "mlir/IR/AsmState.h"
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Diagnostics.h"
@@ -209,36 +211,6 @@ loadLaidOutProgram(MLIRContext &context,
   return loaded;
 }
 
-/// What a file that is not text looks like, in a few words, or nothing for
-/// text. Only the first bytes are looked at.
-std::optional<std::string> describeBinary(StringRef bytes) {
-  StringRef head = bytes.take_front(4096);
-  bool binary = llvm::any_of(head, [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte == 0 || byte == 0x7F ||
-           (byte < 0x20 && !llvm::is_contained("\t\n\v\f\r", c));
-  });
-  if (!binary)
-    return std::nullopt;
-  switch (llvm::identify_magic(bytes)) {
-  case llvm::file_magic::archive:
-    return std::string("an ar archive");
-  case llvm::file_magic::bitcode:
-    return std::string("LLVM bitcode");
-  case llvm::file_magic::coff_object:
-  case llvm::file_magic::pecoff_executable:
-    return std::string("a COFF or PE file");
-  case llvm::file_magic::macho_object:
-  case llvm::file_magic::macho_executable:
-  case llvm::file_magic::macho_universal_binary:
-    return std::string("a Mach-O file");
-  case llvm::file_magic::wasm_object:
-    return std::string("a WebAssembly file");
-  default:
-    return std::string("binary data");
-  }
-}
-
 /// The program of the input: ELF by its magic number, else MLIR or words.
 FailureOr<LoadedProgram>
 loadProgram(MLIRContext &context,
@@ -258,15 +230,16 @@ loadProgram(MLIRContext &context,
     return LoadedProgram(std::move(*executable));
   }
   // MLIR bytecode is binary; its reader decides what to do with it.
-  if (!bytes.starts_with("ML\xEFR")) {
-    if (std::optional<std::string> looks = describeBinary(bytes)) {
-      toolError(toolName) << name << " is not text: it looks like " << *looks
-                          << "; the input is read as an ELF executable, "
-                          << (wordsInput ? "or as hexadecimal words"
-                                         : "or as MLIR")
-                          << "\n";
-      return failure();
-    }
+  if (!mlir::isBytecode(input.getMemBufferRef()) &&
+      !program::looksLikeText(input.getMemBufferRef())) {
+    toolError(toolName) << name << " is not text: it looks like "
+                        << program::describeFileContents(
+                               input.getMemBufferRef())
+                        << "; the input is read as an ELF executable, "
+                        << (wordsInput ? "or as hexadecimal words"
+                                       : "or as MLIR")
+                        << "\n";
+    return failure();
   }
   return loadLaidOutProgram(context, sourceMgr);
 }

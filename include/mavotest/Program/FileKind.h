@@ -22,7 +22,7 @@ bool looksLikeText(llvm::MemoryBufferRef contents);
 
 /// What `contents` look like, as a noun phrase for a message: "an ELF
 /// executable (elf32-littleriscv)", "an ELF relocatable object
-/// (elf64-x86-64)", "MLIR bytecode", "an archive", "binary data", "text".
+/// (elf64-x86-64)", "MLIR bytecode", "an ar archive", "binary data", "text".
 std::string describeFileContents(llvm::MemoryBufferRef contents);
 
 /// Whether `contents` start as an ELF file does.
