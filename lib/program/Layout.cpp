@@ -122,9 +122,12 @@ public:
 
   /// Lays out `out`, whose last operand is `label` at address `target`, as
   /// `fixup` says, into `result`; or says why it cannot be.
+  /// An `external` label's offsets are not checked: a linker computes
+  /// them.
   TargetResolution resolve(LabelFixup fixup, LaidOutInstruction out,
                            vorlu::mavo::LabelAttr label, uint64_t target,
-                           SmallVectorImpl<LaidOutInstruction> &result) const;
+                           SmallVectorImpl<LaidOutInstruction> &result,
+                           bool external = false) const;
 
   /// `la rd, value` (`label` null) or `la rd, label` at the distance
   /// `value`, for the `la` instruction `la`, into `result`.
@@ -149,12 +152,14 @@ private:
 TargetResolution
 TargetResolver::resolve(LabelFixup fixup, LaidOutInstruction out,
                         LabelAttr label, uint64_t target,
-                        SmallVectorImpl<LaidOutInstruction> &result) const {
+                        SmallVectorImpl<LaidOutInstruction> &result,
+                        bool external) const {
   int64_t distance = int64_t(target) - int64_t(out.address);
   auto offset = [&](OffsetRange range) -> TargetResolution {
-    if (distance % 2 != 0)
+    if (distance % 2 != 0 && !external)
       return {TargetProblem::OddDistance, distance, range};
-    if (distance < range.lowest() || distance > range.highest())
+    if ((distance < range.lowest() || distance > range.highest()) &&
+        !external)
       return {TargetProblem::OutOfReach, distance, range};
     out.operands.back() = immediate(range.width, distance);
     out.reference = LabelReference::PcRelative;
@@ -216,9 +221,11 @@ public:
   LayoutBuilder(MLIRContext *context, const LayoutOptions &options,
                 const SourceValueNames &names, bool isUnit,
                 std::vector<LaidOutInstruction> &instructions,
-                std::vector<PlacedLabel> &labels)
+                std::vector<PlacedLabel> &labels,
+                std::vector<LabelAttr> &externalLabels)
       : options(options), operands(names), instructions(instructions),
-        labels(labels), isUnit(isUnit), context(context),
+        labels(labels), externalLabels(externalLabels), isUnit(isUnit),
+        context(context),
         resolver(context, *options.target) {}
 
   /// Lays out `program`; returns the address after its last instruction.
@@ -248,6 +255,7 @@ private:
   OperandReader operands;
   std::vector<LaidOutInstruction> &instructions;
   std::vector<PlacedLabel> &labels;
+  std::vector<LabelAttr> &externalLabels;
   /// Whether the block is one unit of a program, whose other units place
   /// labels too.
   bool isUnit;
@@ -407,11 +415,17 @@ LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
   }
   OpOperand &operand = op->getOpOperands().back();
   auto report = [&] { return emitLabelError(op, operand, label); };
+  bool external = !target && options.externalLabels;
+  if (external) {
+    if (!llvm::is_contained(externalLabels, label))
+      externalLabels.push_back(label);
+    target = 0;
+  }
   if (!target)
     return reportTargetProblem(report, TargetResolution());
   SmallVector<LaidOutInstruction, 2> resolved;
-  TargetResolution resolution =
-      resolver.resolve(fixup, std::move(out), label, *target, resolved);
+  TargetResolution resolution = resolver.resolve(
+      fixup, std::move(out), label, *target, resolved, external);
   if (resolution.problem != TargetProblem::None)
     return reportTargetProblem(report, resolution);
   for (LaidOutInstruction &instruction : resolved)
@@ -485,7 +499,7 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
   ProgramLayout layout;
   layout.startAddress = uint32_t(options.textAddress);
   LayoutBuilder builder(context, options, names, isUnit, layout.instructions,
-                        layout.labels);
+                        layout.labels, layout.externalLabels);
   FailureOr<uint64_t> end = builder.run(block);
   if (failed(end))
     return failure();
@@ -513,7 +527,7 @@ LogicalResult ProgramLayout::resolvePending(
     MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
     uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
     SmallVectorImpl<LaidOutInstruction> &out, const TargetDescription &target,
-    ArrayRef<PendingPlace> places) {
+    ArrayRef<PendingPlace> places, bool externalLabels) {
   TargetResolver resolver(context, target);
   bool resolvedAll = true;
   for (auto [index, instruction] : llvm::enumerate(pending)) {
@@ -534,6 +548,9 @@ LogicalResult ProgramLayout::resolvePending(
           resolution);
     };
     std::optional<uint64_t> target = findLabel(instruction.label);
+    bool external = !target && externalLabels;
+    if (external)
+      target = 0;
     if (!target) {
       report(TargetResolution());
       continue;
@@ -548,7 +565,7 @@ LogicalResult ProgramLayout::resolvePending(
       return failure();
     TargetResolution resolution =
         resolver.resolve(fixup, std::move(placed), instruction.label, *target,
-                         out);
+                         out, external);
     if (resolution.problem != TargetProblem::None)
       report(resolution);
   }

@@ -75,13 +75,17 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
       return std::nullopt;
     return it->second.first;
   };
+  // An object refers to the labels no unit places: another object defines
+  // them.
+  bool externalLabels = options.layout.externalLabels ||
+                        options.format == OutputFormat::Object;
   bool resolvedAll = true;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
     SmallVector<LaidOutInstruction, 0> out;
     if (failed(ProgramLayout::resolvePending(
             context, unit.pending, starts[index], findLabel, out,
-            *options.layout.target, unit.pendingPlaces))) {
+            *options.layout.target, unit.pendingPlaces, externalLabels))) {
       resolvedAll = false;
       continue;
     }

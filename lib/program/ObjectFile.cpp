@@ -2,10 +2,12 @@
 //
 // The object is written by LLVM's MC layer for the target's triple: its ELF
 // object writer lays out the file, its target streamer sets the ELF
-// header's flags for the target's ABI. The words themselves are ours, emitted as data into
-// `.text` as instructions whose encoder only copies them, so that the
-// object marks them as code (the `$x` mapping symbol) and disassemblers
-// show them as instructions; LLVM's own instruction encoder is not used.
+// header's flags for the target's ABI and writes `.riscv.attributes` from
+// the items set on its ELF streamer. The words themselves are ours,
+// emitted into `.text` as instructions whose encoder only copies them, so
+// that the object marks them as code (the `$x` mapping symbol) and
+// disassemblers show them as instructions; LLVM's own instruction encoder
+// is not used.
 //
 //===----------------------------------------------------------------------===//
 
@@ -17,6 +19,7 @@
 #include "llvm/MC/MCAsmInfo.h"
 #include "llvm/MC/MCCodeEmitter.h"
 #include "llvm/MC/MCContext.h"
+#include "llvm/MC/MCELFStreamer.h"
 #include "llvm/MC/MCExpr.h"
 #include "llvm/MC/MCInst.h"
 #include "llvm/MC/MCObjectFileInfo.h"
@@ -29,10 +32,13 @@
 #include "llvm/MC/MCTargetOptions.h"
 #include "llvm/MC/TargetRegistry.h"
 #include "llvm/Support/EndianStream.h"
+#include "llvm/Support/RISCVAttributes.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
+#include "llvm/TargetParser/RISCVISAInfo.h"
 #include "llvm/TargetParser/Triple.h"
 
+#include <algorithm>
 #include <mutex>
 
 using namespace mlir;
@@ -68,11 +74,40 @@ public:
 
 } // namespace
 
+/// Sets the attributes that `.riscv.attributes` records, as assemblers
+/// write them for the same target: the architecture with the versions of
+/// its extensions ("rv32i2p1"), as the subtarget's features give it, and
+/// the stack alignment of the ABI. The target streamer writes the section
+/// when the object is finished.
+static LogicalResult setTargetAttributes(llvm::MCStreamer &streamer,
+                                         const llvm::MCSubtargetInfo &subtarget,
+                                         const TargetDescription &target,
+                                         std::string &error) {
+  std::vector<std::string> features;
+  for (const llvm::SubtargetFeatureKV &feature :
+       subtarget.getAllProcessorFeatures())
+    if (subtarget.hasFeature(feature.Value))
+      features.push_back(("+" + llvm::StringRef(feature.Key)).str());
+  auto isa = llvm::RISCVISAInfo::parseFeatures(target.xlen, features);
+  if (!isa) {
+    error = llvm::toString(isa.takeError());
+    return failure();
+  }
+  // The embedded ABIs keep the stack 4-byte aligned, the others 16.
+  unsigned stackAlignment = llvm::StringRef(target.abi).ends_with("e") ? 4 : 16;
+  // The object streamer of an ELF triple is an ELF streamer.
+  auto &elf = static_cast<llvm::MCELFStreamer &>(streamer);
+  elf.setAttributeItem(llvm::RISCVAttrs::STACK_ALIGN, stackAlignment,
+                       /*OverwriteExisting=*/true);
+  elf.setAttributeItem(llvm::RISCVAttrs::ARCH, (*isa)->toString(),
+                       /*OverwriteExisting=*/true);
+  return success();
+}
+
 LogicalResult vorlu::mavotest::program::writeObjectFile(
-    const TargetDescription &targetDescription, llvm::ArrayRef<uint32_t> words,
-    llvm::ArrayRef<ObjectSymbol> symbols,
-    llvm::ArrayRef<ObjectRelocation> relocations,
-    llvm::SmallVectorImpl<char> &object, std::string &error) {
+    const TargetDescription &targetDescription,
+    const ObjectFileContents &contents, llvm::SmallVectorImpl<char> &object,
+    std::string &error) {
   initializeRISCVTarget();
   llvm::Triple triple(targetDescription.triple);
   const llvm::Target *target =
@@ -121,41 +156,103 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
       triple, context, std::move(backend), std::move(writer),
       std::make_unique<WordEncoder>(), *subtargetInfo));
   streamer->initSections(/*NoExecStack=*/false, *subtargetInfo);
+  if (failed(setTargetAttributes(*streamer, *subtargetInfo, targetDescription,
+                                 error)))
+    return failure();
+
+  // Each section's symbols, in offset order: each is defined where the
+  // byte at its offset is emitted.
+  std::vector<ObjectSymbol> symbols(contents.symbols.begin(),
+                                    contents.symbols.end());
+  llvm::stable_sort(symbols, [](const ObjectSymbol &a, const ObjectSymbol &b) {
+    return std::tie(a.section, a.offset) < std::tie(b.section, b.offset);
+  });
+  auto symbolsOf = [&](unsigned section) {
+    llvm::ArrayRef<ObjectSymbol> all = symbols;
+    size_t begin = llvm::partition_point(all, [&](const ObjectSymbol &s) {
+                     return s.section < section;
+                   }) - all.begin();
+    size_t end = llvm::partition_point(all, [&](const ObjectSymbol &s) {
+                   return s.section <= section;
+                 }) - all.begin();
+    return all.slice(begin, end - begin);
+  };
+  auto defineSymbol = [&](const ObjectSymbol &defined) {
+    llvm::MCSymbol *symbol = context.getOrCreateSymbol(defined.name);
+    streamer->emitSymbolAttribute(symbol, llvm::MCSA_ELF_TypeNoType);
+    if (defined.isGlobal)
+      streamer->emitSymbolAttribute(symbol, llvm::MCSA_Global);
+    streamer->emitLabel(symbol);
+  };
+
   const SectionDescription &textSection = targetDescription.getTextSection();
+  unsigned textIndex = unsigned(&textSection - targetDescription.sections.data());
   llvm::MCSection *text = fileInfo->getTextSection();
   streamer->switchSection(text);
   text->setAlignment(llvm::Align(uint64_t(1) << textSection.alignmentLog2));
 
-  // Labels are symbols at their offsets in .text; each is defined where the
-  // word at its offset is emitted.
+  llvm::ArrayRef<ObjectSymbol> textSymbols = symbolsOf(textIndex);
+  llvm::ArrayRef<ObjectRelocation> relocations = contents.relocations;
   size_t nextSymbol = 0, nextRelocation = 0;
   auto defineSymbolsUpTo = [&](uint64_t offset) {
-    for (; nextSymbol < symbols.size() && symbols[nextSymbol].offset <= offset;
-         ++nextSymbol) {
-      llvm::MCSymbol *symbol =
-          context.getOrCreateSymbol(symbols[nextSymbol].name);
-      streamer->emitSymbolAttribute(symbol, llvm::MCSA_ELF_TypeNoType);
-      if (symbols[nextSymbol].isGlobal)
-        streamer->emitSymbolAttribute(symbol, llvm::MCSA_Global);
-      streamer->emitLabel(symbol);
-    }
+    for (; nextSymbol < textSymbols.size() &&
+           textSymbols[nextSymbol].offset <= offset;
+         ++nextSymbol)
+      defineSymbol(textSymbols[nextSymbol]);
   };
+  // Every named symbol exists before the anchors of `%pcrel_lo`
+  // relocations are made, so that no anchor takes a name the program uses.
+  for (const ObjectRelocation &relocation : relocations)
+    context.getOrCreateSymbol(relocation.symbol);
+  for (llvm::StringRef name : contents.undefinedSymbols)
+    context.getOrCreateSymbol(name);
+  // The low part of a pc-relative address refers, as assemblers write it,
+  // to a local symbol at the instruction with the high part: the high
+  // part's relocation that comes before it. The symbol is defined where
+  // the high part's relocation is, if a low part follows before the next
+  // high part.
+  llvm::MCSymbol *highPartAnchor = nullptr;
+  auto isLowPartNext = [&](size_t high) {
+    for (size_t i = high + 1; i < relocations.size(); ++i) {
+      if (relocations[i].kind == RelocationKind::PcRelativeLow12I)
+        return true;
+      if (relocations[i].kind == RelocationKind::PcRelativeHigh20)
+        return false;
+    }
+    return false;
+  };
+  llvm::ArrayRef<uint32_t> words = contents.words;
   for (size_t i = 0; i < words.size(); ++i) {
     uint64_t offset = 4 * uint64_t(i);
     defineSymbolsUpTo(offset);
-    // A word that holds a label's absolute address (`lui rd, %hi(label)`)
-    // holds it at the layout's start address; the relocation lets a linker
-    // place it anywhere else.
+    // A word that refers to a label holds what the layout computed for it;
+    // the relocation lets a linker place the sections and the label
+    // anywhere else.
     for (; nextRelocation < relocations.size() &&
            relocations[nextRelocation].offset <= offset;
-         ++nextRelocation)
+         ++nextRelocation) {
+      const ObjectRelocation &relocation = relocations[nextRelocation];
+      if (relocation.kind == RelocationKind::PcRelativeHigh20) {
+        highPartAnchor = nullptr;
+        if (isLowPartNext(nextRelocation)) {
+          highPartAnchor = context.createNamedTempSymbol("pcrel_hi");
+          streamer->emitLabel(highPartAnchor);
+        }
+      }
+      llvm::MCSymbol *symbol =
+          relocation.kind == RelocationKind::PcRelativeLow12I
+              ? highPartAnchor
+              : context.getOrCreateSymbol(relocation.symbol);
+      if (!symbol) {
+        error = "a relocation of the low part of a pc-relative address "
+                "follows no relocation of its high part";
+        return failure();
+      }
       streamer->emitRelocDirective(
-          *llvm::MCConstantExpr::create(relocations[nextRelocation].offset,
-                                        context),
-          targetDescription.getRelocationName(relocations[nextRelocation].kind),
-          llvm::MCSymbolRefExpr::create(
-              context.getOrCreateSymbol(relocations[nextRelocation].symbol),
-              context));
+          *llvm::MCConstantExpr::create(relocation.offset, context),
+          targetDescription.getRelocationName(relocation.kind),
+          llvm::MCSymbolRefExpr::create(symbol, context));
+    }
     // Opcode 0 is no RISC-V instruction, so nothing treats it as one that
     // could be relaxed.
     llvm::MCInst word;
@@ -163,10 +260,26 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
     streamer->emitInstruction(word, *subtargetInfo);
   }
   defineSymbolsUpTo(UINT64_MAX);
+
+  for (llvm::StringRef name : contents.undefinedSymbols)
+    streamer->emitSymbolAttribute(context.getOrCreateSymbol(name),
+                                  llvm::MCSA_Global);
   streamer->finish();
   if (context.hadError()) {
     object.clear();
     return failure();
   }
   return success();
+}
+
+LogicalResult vorlu::mavotest::program::writeObjectFile(
+    const TargetDescription &target, llvm::ArrayRef<uint32_t> words,
+    llvm::ArrayRef<ObjectSymbol> symbols,
+    llvm::ArrayRef<ObjectRelocation> relocations,
+    llvm::SmallVectorImpl<char> &object, std::string &error) {
+  ObjectFileContents contents;
+  contents.words = words;
+  contents.symbols = symbols;
+  contents.relocations = relocations;
+  return writeObjectFile(target, contents, object, error);
 }

@@ -27,6 +27,7 @@
 #include "mlir/IR/Block.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
+#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/SmallString.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/EndianStream.h"
@@ -62,20 +63,33 @@ inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel)
   os.write(field, 8);
 }
 
+/// Whether other objects see `label`: the entry, and a label its placement
+/// makes global.
+inline bool isGlobalLabel(const PlacedLabel &label) {
+  if (label.label.getName() == kEntryLabelName)
+    return true;
+  auto placement = llvm::dyn_cast_or_null<vorlu::mavo::LabelOp>(label.placement);
+  return placement && placement.getGlobal();
+}
+
 /// What an object holds, gathered in address order from a laid-out program
-/// or from the outputs of its units, for the one object writer.
+/// or from the outputs of its units, for the one object writer: every label
+/// added before the first instruction.
 class ObjectContents {
 public:
   ObjectContents(const TargetDescription &target, uint64_t textStart)
-      : target(target), textStart(textStart) {}
+      : target(target), textStart(textStart),
+        textSection(unsigned(&target.getTextSection() - target.sections.data())) {}
 
   void reserve(size_t instructions) { words.reserve(instructions); }
 
-  /// A placed label, as a symbol: the entry global, every other local.
+  /// A placed label, as a symbol: global where the program says so, local
+  /// otherwise.
   void addLabel(const PlacedLabel &label) {
     StringRef name = label.label.getName();
     symbols.push_back({name, uint32_t(label.address - textStart),
-                       name == kEntryLabelName, label.section});
+                       isGlobalLabel(label), label.section});
+    sectionOf.try_emplace(name, label.section);
   }
 
   /// The word of a laid-out instruction, with the relocation its label
@@ -85,10 +99,7 @@ public:
     if (!word)
       return failure();
     words.push_back(*word);
-    if (instruction.reference == LabelReference::AbsoluteHigh)
-      relocations.push_back({uint32_t(instruction.address - textStart),
-                             instruction.label.getName(),
-                             RelocationKind::AbsoluteHigh20});
+    addRelocation(instruction);
     return success();
   }
 
@@ -96,25 +107,88 @@ public:
   void addWords(StringRef bytes) {
     for (size_t at = 0; at + 4 <= bytes.size(); at += 4)
       words.push_back(llvm::support::endian::read32le(bytes.data() + at));
+    relocatesLowPart = false;
   }
 
   /// Writes the object into `output`; on failure writes nothing and says
   /// why in `error`.
   LogicalResult write(raw_ostream &output, std::string &error) const {
     SmallVector<char, 0> object;
-    if (failed(
-            writeObjectFile(target, words, symbols, relocations, object, error)))
+    ObjectFileContents contents;
+    contents.words = words;
+    contents.symbols = symbols;
+    contents.relocations = relocations;
+    contents.undefinedSymbols = undefinedSymbols;
+    if (failed(writeObjectFile(target, contents, object, error)))
       return failure();
     output << StringRef(object.data(), object.size());
     return success();
   }
 
 private:
+  /// What a linker completes the word of `instruction` with: every
+  /// absolute address, and every distance to a label outside the text
+  /// section or outside the object. A distance within the text section is
+  /// the same wherever a linker puts it, and stays as the layout wrote it.
+  void addRelocation(const LaidOutInstruction &instruction) {
+    bool lowPartFollows = relocatesLowPart;
+    relocatesLowPart = false;
+    if (!instruction.label)
+      return;
+    StringRef name = instruction.label.getName();
+    auto defined = sectionOf.find(name);
+    bool inText = defined != sectionOf.end() && defined->second == textSection;
+    std::optional<RelocationKind> kind;
+    switch (instruction.reference) {
+    case LabelReference::AbsoluteHigh:
+      kind = RelocationKind::AbsoluteHigh20;
+      break;
+    case LabelReference::PcRelative:
+      if (!inText)
+        kind = instruction.name.getInterface<MachineInstructionOpInterface>()
+                           ->getFormat() == InstructionFormat::B
+                   ? RelocationKind::Branch
+                   : RelocationKind::Jump;
+      break;
+    case LabelReference::PcRelativeHigh:
+      if (!inText) {
+        kind = RelocationKind::PcRelativeHigh20;
+        relocatesLowPart = instruction.startsLoadAddress;
+      }
+      break;
+    case LabelReference::PcRelativeLow:
+      if (lowPartFollows)
+        kind = RelocationKind::PcRelativeLow12I;
+      break;
+    case LabelReference::None:
+    case LabelReference::Pending:
+      break;
+    }
+    if (!kind)
+      return;
+    relocations.push_back(
+        {uint32_t(instruction.address - textStart), name, *kind, textSection});
+    if (defined == sectionOf.end()) {
+      sectionOf.try_emplace(name, kUndefined);
+      undefinedSymbols.push_back(name);
+    }
+  }
+
+  /// The section of a symbol that no section holds.
+  static constexpr unsigned kUndefined = ~0u;
+
   const TargetDescription &target;
   uint64_t textStart;
+  unsigned textSection;
   std::vector<uint32_t> words;
   std::vector<ObjectSymbol> symbols;
   std::vector<ObjectRelocation> relocations;
+  std::vector<StringRef> undefinedSymbols;
+  /// The section of each symbol, defined or not.
+  llvm::DenseMap<StringRef, unsigned> sectionOf;
+  /// Whether the instruction added last is the high part of an `la` whose
+  /// low part is relocated too.
+  bool relocatesLowPart = false;
 };
 
 /// Writes a program in one of the formats into a buffer; or one unit of a
@@ -132,10 +206,14 @@ public:
     if (options.format == OutputFormat::Assembly &&
         options.syntax == AssemblySyntax::Default)
       return emitDefaultAssembly(program);
+    // An object refers to what it does not place; another object defines
+    // it.
+    LayoutOptions layoutOptions = options.layout;
+    layoutOptions.externalLabels |= options.format == OutputFormat::Object;
     FailureOr<ProgramLayout> layout =
-        unit ? ProgramLayout::computeUnit(context, program, options.layout,
+        unit ? ProgramLayout::computeUnit(context, program, layoutOptions,
                                           names)
-             : ProgramLayout::compute(context, program, options.layout, names);
+             : ProgramLayout::compute(context, program, layoutOptions, names);
     if (failed(layout))
       return failure();
     // One line per instruction and label, and for machine words at most

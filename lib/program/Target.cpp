@@ -11,6 +11,16 @@ TargetDescription::getRelocationName(RelocationKind kind) const {
   switch (kind) {
   case RelocationKind::AbsoluteHigh20:
     return "R_RISCV_HI20";
+  case RelocationKind::AbsoluteLow12I:
+    return "R_RISCV_LO12_I";
+  case RelocationKind::PcRelativeHigh20:
+    return "R_RISCV_PCREL_HI20";
+  case RelocationKind::PcRelativeLow12I:
+    return "R_RISCV_PCREL_LO12_I";
+  case RelocationKind::Branch:
+    return "R_RISCV_BRANCH";
+  case RelocationKind::Jump:
+    return "R_RISCV_JAL";
   }
   llvm_unreachable("unknown relocation kind");
 }

@@ -5,7 +5,10 @@
 // RUN: mavotest-translate --emit-binary %s -split-input-file -verify-diagnostics
 // RUN: mavotest-translate --emit-listing %s -split-input-file -verify-diagnostics
 // RUN: mavotest-translate --emit-assembly --asm-syntax=standard %s -split-input-file -verify-diagnostics
-// RUN: mavotest-translate --emit-object %s -split-input-file -verify-diagnostics -o /dev/null
+// An object refers to the labels it does not place, which another object
+// defines (object-undefined.test); everything after the first case is an
+// error in an object too.
+// RUN: sed -e '1,/^\/\/ -----$/d' %s | mavotest-translate --emit-object - -split-input-file -verify-diagnostics -o /dev/null
 
 // A label that no mavo.label places has no address, whatever refers to it.
 %zero = mavo.constant #mavotest.zero

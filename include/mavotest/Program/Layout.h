@@ -124,6 +124,12 @@ struct LayoutOptions {
   /// Report what the words cannot hold (an odd branch offset, low bits of an
   /// upper immediate) as errors rather than warnings.
   bool fatalWarnings = false;
+  /// Whether a label that is referenced but placed nowhere is another
+  /// object's symbol (for an object) rather than an error: its
+  /// instructions are laid out with its address taken as 0, whatever the
+  /// reach of their offsets, and keep `label` and their `reference`, for
+  /// the relocations that a linker completes them with.
+  bool externalLabels = false;
 
   /// Whether `address` can start the text section of `target`: for RV32I a
   /// 32-bit address that is a multiple of 4.
@@ -171,7 +177,9 @@ public:
   /// out of reach), reports it with the same text at the instruction's
   /// place in `places` (one per pending instruction; the operations are
   /// gone by now) and goes on with the next; reports nothing without
-  /// `places`. Fails when anything could not be laid out.
+  /// `places`. With `externalLabels`, a label `findLabel` does not know is
+  /// external, as `LayoutOptions::externalLabels` says. Fails when anything
+  /// could not be laid out.
   static mlir::LogicalResult resolvePending(
       mlir::MLIRContext *context, llvm::ArrayRef<LaidOutInstruction> pending,
       uint64_t unitStart,
@@ -179,7 +187,7 @@ public:
           findLabel,
       llvm::SmallVectorImpl<LaidOutInstruction> &out,
       const TargetDescription &target = getRV32ITarget(),
-      llvm::ArrayRef<PendingPlace> places = {});
+      llvm::ArrayRef<PendingPlace> places = {}, bool externalLabels = false);
 
   /// The machine instructions, in program order, `la` expanded (in a unit,
   /// a pending `la` is one instruction of 8 bytes).
@@ -188,6 +196,11 @@ public:
   }
   /// The placed labels, in program order.
   llvm::ArrayRef<PlacedLabel> getLabels() const { return labels; }
+  /// With `LayoutOptions::externalLabels`, the labels referenced and placed
+  /// nowhere, in the order of their first use.
+  llvm::ArrayRef<vorlu::mavo::LabelAttr> getExternalLabels() const {
+    return externalLabels;
+  }
   /// The address of the first instruction.
   uint32_t getStartAddress() const { return startAddress; }
   /// The address after the last instruction.
@@ -202,6 +215,7 @@ private:
 
   std::vector<LaidOutInstruction> instructions;
   std::vector<PlacedLabel> labels;
+  std::vector<vorlu::mavo::LabelAttr> externalLabels;
   uint32_t startAddress = 0;
   uint64_t endAddress = 0;
 };

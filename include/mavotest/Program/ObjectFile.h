@@ -35,14 +35,53 @@ struct ObjectRelocation {
   unsigned section = 0;
 };
 
+/// A section that holds data rather than instructions: its bytes, or for a
+/// section of zeros (`.bss`) its size alone.
+struct ObjectDataSection {
+  /// Which section, by position in the target's sections.
+  unsigned section;
+  /// The alignment of its start, a power of two.
+  uint64_t alignment = 1;
+  /// The bytes it takes.
+  uint64_t size = 0;
+  /// Its bytes from the start; the bytes past them, up to `size`, are zero.
+  llvm::ArrayRef<uint8_t> bytes;
+};
+
+/// Everything an object holds.
+struct ObjectFileContents {
+  /// The text section's words, one per laid-out instruction.
+  llvm::ArrayRef<uint32_t> words;
+  /// The symbols defined in the object, in any order.
+  llvm::ArrayRef<ObjectSymbol> symbols;
+  /// The relocations, in address order within each section.
+  llvm::ArrayRef<ObjectRelocation> relocations;
+  /// The symbols the object refers to and another object defines: global
+  /// and undefined.
+  llvm::ArrayRef<llvm::StringRef> undefinedSymbols;
+  /// The data sections, in the target's section order; a section without
+  /// an entry is not written.
+  llvm::ArrayRef<ObjectDataSection> dataSections;
+};
+
 /// Writes a laid-out program as an ELF relocatable object for `target`
 /// through LLVM's MC layer: the text section holds `words` (one per
-/// laid-out instruction, little-endian), every placed label is a symbol at
-/// its offset (`symbols` in address order), and every relocation is the
-/// target's own name for its kind (`relocations` in address order), so
-/// that the object links correctly at any address. On failure `error` says
-/// why: LLVM without the target, or any error its MC layer reports (a label
-/// that is also a section's name), after which no object is written.
+/// laid-out instruction, little-endian), the data sections their bytes,
+/// every placed label is a symbol at its offset in its section, every
+/// undefined symbol a global one without section, and every relocation is
+/// the target's own name for its kind, so that the object links correctly
+/// at any address and with other objects. `.riscv.attributes` records the
+/// target's architecture and stack alignment, as assemblers write them. On
+/// failure `error` says why: LLVM without the target, or any error its MC
+/// layer reports (a label that is also a section's name), after which no
+/// object is written.
+mlir::LogicalResult writeObjectFile(const TargetDescription &target,
+                                    const ObjectFileContents &contents,
+                                    llvm::SmallVectorImpl<char> &object,
+                                    std::string &error);
+
+/// An object of text alone: `words`, `symbols` and `relocations` in the
+/// text section, nothing undefined.
 mlir::LogicalResult
 writeObjectFile(const TargetDescription &target,
                 llvm::ArrayRef<uint32_t> words,

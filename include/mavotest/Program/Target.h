@@ -41,6 +41,19 @@ struct SectionDescription {
 enum class RelocationKind {
   /// The upper 20 bits of a symbol's absolute address (`lui`, `%hi`).
   AbsoluteHigh20,
+  /// The lower 12 bits of a symbol's absolute address in an I-type
+  /// immediate (`addi`, `%lo`).
+  AbsoluteLow12I,
+  /// The upper 20 bits of the distance from the instruction to a symbol
+  /// (`auipc`, `%pcrel_hi`).
+  PcRelativeHigh20,
+  /// The lower 12 bits of the distance that the `auipc` at the relocation's
+  /// symbol computes the upper bits of (`addi`, `%pcrel_lo`).
+  PcRelativeLow12I,
+  /// A conditional branch's offset to a symbol.
+  Branch,
+  /// `jal`'s offset to a symbol.
+  Jump,
 };
 
 /// A machine that programs are laid out and written for.
