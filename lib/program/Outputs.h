@@ -66,7 +66,7 @@ inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel)
 /// Whether other objects see `label`: the entry, and a label its placement
 /// makes global.
 inline bool isGlobalLabel(const PlacedLabel &label) {
-  if (label.label.getName() == kEntryLabelName)
+  if (label.isGlobal || label.label.getName() == kEntryLabelName)
     return true;
   auto placement = llvm::dyn_cast_or_null<vorlu::mavo::LabelOp>(label.placement);
   return placement && placement.getGlobal();
@@ -226,8 +226,8 @@ public:
     if (unit) {
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
-        unit->labels.push_back(
-            {label.label, label.address, nullptr, label.section});
+        unit->labels.push_back({label.label, label.address, nullptr,
+                                label.section, isGlobalLabel(label)});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
     }

@@ -100,6 +100,8 @@ struct PlacedLabel {
   mlir::Operation *placement;
   /// The section it is in, by position in the target's sections.
   unsigned section = 0;
+  /// Whether other objects may refer to it.
+  bool isGlobal = false;
 };
 
 /// Where a pending instruction of a unit is reported once its operation is
