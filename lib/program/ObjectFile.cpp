@@ -15,6 +15,7 @@
 
 #include "mavotest/Program/Target.h"
 
+#include "llvm/BinaryFormat/ELF.h"
 #include "llvm/MC/MCAsmBackend.h"
 #include "llvm/MC/MCAsmInfo.h"
 #include "llvm/MC/MCCodeEmitter.h"
@@ -26,11 +27,13 @@
 #include "llvm/MC/MCObjectWriter.h"
 #include "llvm/MC/MCRegisterInfo.h"
 #include "llvm/MC/MCSection.h"
+#include "llvm/MC/MCSectionELF.h"
 #include "llvm/MC/MCStreamer.h"
 #include "llvm/MC/MCSubtargetInfo.h"
 #include "llvm/MC/MCSymbol.h"
 #include "llvm/MC/MCTargetOptions.h"
 #include "llvm/MC/TargetRegistry.h"
+#include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/EndianStream.h"
 #include "llvm/Support/RISCVAttributes.h"
 #include "llvm/Support/SourceMgr.h"
@@ -102,6 +105,44 @@ static LogicalResult setTargetAttributes(llvm::MCStreamer &streamer,
   elf.setAttributeItem(llvm::RISCVAttrs::ARCH, (*isa)->toString(),
                        /*OverwriteExisting=*/true);
   return success();
+}
+
+/// Emits a data section, its bytes or for zero data its size, with the
+/// symbols in it (in offset order) defined where their bytes are.
+static void emitDataSection(
+    llvm::MCStreamer &streamer, llvm::MCContext &context,
+    const TargetDescription &target, const ObjectDataSection &data,
+    llvm::ArrayRef<ObjectSymbol> symbols,
+    llvm::function_ref<void(const ObjectSymbol &)> defineSymbol) {
+  const SectionDescription &description = target.sections[data.section];
+  bool isZeros = description.kind == SectionKind::ZeroData;
+  llvm::MCSection *section = context.getELFSection(
+      description.name, isZeros ? llvm::ELF::SHT_NOBITS : llvm::ELF::SHT_PROGBITS,
+      llvm::ELF::SHF_ALLOC | llvm::ELF::SHF_WRITE);
+  streamer.switchSection(section);
+  section->setAlignment(llvm::Align(std::max<uint64_t>(
+      data.alignment, uint64_t(1) << description.alignmentLog2)));
+  uint64_t emitted = 0;
+  auto emitUpTo = [&](uint64_t offset) {
+    offset = std::min(offset, data.size);
+    if (offset <= emitted)
+      return;
+    // The bytes it holds, then zeros; a section of zeros holds none.
+    uint64_t held =
+        isZeros ? emitted
+                : std::clamp<uint64_t>(data.bytes.size(), emitted, offset);
+    if (held > emitted)
+      streamer.emitBytes(
+          llvm::toStringRef(data.bytes.slice(emitted, held - emitted)));
+    if (offset > held)
+      streamer.emitZeros(offset - held);
+    emitted = offset;
+  };
+  for (const ObjectSymbol &symbol : symbols) {
+    emitUpTo(symbol.offset);
+    defineSymbol(symbol);
+  }
+  emitUpTo(data.size);
 }
 
 LogicalResult vorlu::mavotest::program::writeObjectFile(
@@ -260,6 +301,10 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
     streamer->emitInstruction(word, *subtargetInfo);
   }
   defineSymbolsUpTo(UINT64_MAX);
+
+  for (const ObjectDataSection &data : contents.dataSections)
+    emitDataSection(*streamer, context, targetDescription, data,
+                    symbolsOf(data.section), defineSymbol);
 
   for (llvm::StringRef name : contents.undefinedSymbols)
     streamer->emitSymbolAttribute(context.getOrCreateSymbol(name),

@@ -83,12 +83,54 @@ public:
 
   void reserve(size_t instructions) { words.reserve(instructions); }
 
+  /// The memory regions, in address order, before their labels: each in
+  /// its section, at the next multiple of its alignment. An object has no
+  /// addresses, so a region with an address of its own is only in its
+  /// place among the others; a linker places the sections (and a linker
+  /// script may put such a region back at its address).
+  void addRegions(ArrayRef<LaidOutRegion> regions) {
+    for (const LaidOutRegion &region : regions) {
+      auto it = llvm::find_if(dataSections, [&](const DataSection &data) {
+        return data.header.section == region.section;
+      });
+      if (it == dataSections.end()) {
+        dataSections.push_back({{region.section}, {}});
+        it = std::prev(dataSections.end());
+      }
+      ObjectDataSection &data = it->header;
+      uint64_t offset = llvm::alignTo(data.size, region.alignment);
+      data.size = offset + region.size;
+      data.alignment = std::max(data.alignment, region.alignment);
+      regionStarts.push_back(
+          {region.source, region.section, region.address, offset});
+      if (region.contents.empty())
+        continue;
+      it->bytes.resize(offset, 0);
+      llvm::append_range(it->bytes, region.contents);
+    }
+  }
+
   /// A placed label, as a symbol: global where the program says so, local
-  /// otherwise.
+  /// otherwise; in a region at its offset there.
   void addLabel(const PlacedLabel &label) {
     StringRef name = label.label.getName();
-    symbols.push_back({name, uint32_t(label.address - textStart),
-                       isGlobalLabel(label), label.section});
+    uint64_t offset = label.address - textStart;
+    if (label.section != textSection) {
+      // The region that places it, or the last to start at or before it.
+      const RegionStart *start = nullptr;
+      for (const RegionStart &region : regionStarts) {
+        if (label.placement && region.source == label.placement) {
+          start = &region;
+          break;
+        }
+        if (region.section == label.section &&
+            region.address <= label.address)
+          start = &region;
+      }
+      offset = start ? start->offset + (label.address - start->address) : 0;
+    }
+    symbols.push_back(
+        {name, uint32_t(offset), isGlobalLabel(label), label.section});
     sectionOf.try_emplace(name, label.section);
   }
 
@@ -119,6 +161,16 @@ public:
     contents.symbols = symbols;
     contents.relocations = relocations;
     contents.undefinedSymbols = undefinedSymbols;
+    // The sections in the target's order.
+    std::vector<ObjectDataSection> data;
+    for (const DataSection &section : dataSections) {
+      data.push_back(section.header);
+      data.back().bytes = section.bytes;
+    }
+    llvm::sort(data, [](const ObjectDataSection &a, const ObjectDataSection &b) {
+      return a.section < b.section;
+    });
+    contents.dataSections = data;
     if (failed(writeObjectFile(target, contents, object, error)))
       return failure();
     output << StringRef(object.data(), object.size());
@@ -184,6 +236,20 @@ private:
   std::vector<ObjectSymbol> symbols;
   std::vector<ObjectRelocation> relocations;
   std::vector<StringRef> undefinedSymbols;
+  /// A data section that holds regions, and its bytes.
+  struct DataSection {
+    ObjectDataSection header;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<DataSection> dataSections;
+  /// Where each region starts, in the layout and in its section.
+  struct RegionStart {
+    Operation *source;
+    unsigned section;
+    uint64_t address;
+    uint64_t offset;
+  };
+  std::vector<RegionStart> regionStarts;
   /// The section of each symbol, defined or not.
   llvm::DenseMap<StringRef, unsigned> sectionOf;
   /// Whether the instruction added last is the high part of an `la` whose
@@ -470,6 +536,7 @@ private:
   LogicalResult emitObject(const ProgramLayout &layout) {
     ObjectContents object(*options.layout.target, layout.getStartAddress());
     object.reserve(layout.getInstructions().size());
+    object.addRegions(layout.getRegions());
     for (const PlacedLabel &label : layout.getLabels())
       object.addLabel(label);
     for (const LaidOutInstruction &instruction : layout.getInstructions())
