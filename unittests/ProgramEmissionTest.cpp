@@ -18,11 +18,14 @@
 #include "mlir/IR/DialectRegistry.h"
 #include "mlir/IR/MLIRContext.h"
 #include "mlir/Parser/Parser.h"
+#include "llvm/BinaryFormat/ELF.h"
+#include "llvm/Object/ELFObjectFile.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 using namespace mlir;
@@ -193,6 +196,97 @@ TEST(ObjectFileTest, AnErrorOfTheMCLayerFailsTheObject) {
       writeObjectFile(getRV32ITarget(), words, fine, toFine, object, error)))
       << error;
   EXPECT_FALSE(object.empty());
+}
+
+// What an object holds beyond .text, read back through LLVM's Object
+// library: the data sections with their bytes, sizes and alignments, their
+// symbols, the undefined ones, and the low part of a pc-relative address
+// relocated against a local symbol at its high part.
+TEST(ObjectFileTest, DataSectionsUndefinedSymbolsAndLowParts) {
+  const TargetDescription &target = getRV32ITarget();
+  unsigned data = target.getSection(SectionKind::Data);
+  unsigned zeros = target.getSection(SectionKind::ZeroData);
+  const uint32_t words[] = {0x00000517 /* auipc a0, 0 */,
+                            0x00050513 /* addi a0, a0, 0 */};
+  const ObjectSymbol symbols[] = {{"d", 2, /*isGlobal=*/true, data},
+                                  {"z", 8, /*isGlobal=*/false, zeros},
+                                  {"_start", 0, /*isGlobal=*/true, 0}};
+  const ObjectRelocation relocations[] = {
+      {0, "sym", RelocationKind::PcRelativeHigh20},
+      {4, "sym", RelocationKind::PcRelativeLow12I}};
+  const llvm::StringRef undefined[] = {"sym"};
+  const uint8_t bytes[] = {1, 2};
+  const ObjectDataSection sections[] = {{data, 8, 4, bytes}, {zeros, 4, 16}};
+  ObjectFileContents contents{words, symbols, relocations, undefined,
+                              sections};
+  llvm::SmallVector<char> object;
+  std::string error;
+  ASSERT_TRUE(succeeded(writeObjectFile(target, contents, object, error)))
+      << error;
+
+  auto file = llvm::object::ObjectFile::createELFObjectFile(
+      llvm::MemoryBufferRef(llvm::StringRef(object.data(), object.size()),
+                            "object"));
+  ASSERT_TRUE(bool(file)) << llvm::toString(file.takeError());
+  auto *elf = llvm::cast<llvm::object::ELF32LEObjectFile>(file->get());
+  std::map<std::string, llvm::object::ELFSectionRef> byName;
+  for (llvm::object::ELFSectionRef section : elf->sections())
+    byName.emplace(llvm::cantFail(section.getName()).str(), section);
+  ASSERT_TRUE(byName.count(".data") && byName.count(".bss"));
+  EXPECT_EQ(llvm::cantFail(byName.at(".data").getContents()),
+            llvm::StringRef("\x01\x02\x00\x00", 4));
+  EXPECT_EQ(byName.at(".data").getAlignment().value(), 8u);
+  EXPECT_EQ(byName.at(".bss").getType(), unsigned(llvm::ELF::SHT_NOBITS));
+  EXPECT_EQ(byName.at(".bss").getSize(), 16u);
+  ASSERT_TRUE(byName.count(".riscv.attributes"));
+
+  std::map<std::string, llvm::object::ELFSymbolRef> symbolsByName;
+  for (llvm::object::ELFSymbolRef symbol : elf->symbols())
+    symbolsByName.emplace(llvm::cantFail(symbol.getName()).str(), symbol);
+  auto sectionOf = [&](llvm::StringRef name) {
+    return llvm::cantFail(
+               llvm::cantFail(symbolsByName.at(name.str()).getSection())
+                   ->getName())
+        .str();
+  };
+  EXPECT_EQ(sectionOf("d"), ".data");
+  EXPECT_EQ(llvm::cantFail(symbolsByName.at("d").getValue()), 2u);
+  EXPECT_EQ(symbolsByName.at("d").getBinding(), llvm::ELF::STB_GLOBAL);
+  EXPECT_EQ(sectionOf("z"), ".bss");
+  EXPECT_EQ(llvm::cantFail(symbolsByName.at("z").getValue()), 8u);
+  EXPECT_EQ(symbolsByName.at("z").getBinding(), llvm::ELF::STB_LOCAL);
+  llvm::object::ELFSymbolRef sym = symbolsByName.at("sym");
+  EXPECT_EQ(llvm::cantFail(sym.getSection()), elf->section_end());
+  EXPECT_EQ(sym.getBinding(), llvm::ELF::STB_GLOBAL);
+
+  std::vector<std::pair<uint64_t, std::string>> relocated;
+  for (const llvm::object::SectionRef &section : elf->sections())
+    for (const llvm::object::RelocationRef &relocation :
+         section.relocations()) {
+      llvm::object::ELFSymbolRef symbol = *relocation.getSymbol();
+      relocated.push_back({relocation.getOffset(),
+                           llvm::cantFail(symbol.getName()).str()});
+      if (relocation.getType() == llvm::ELF::R_RISCV_PCREL_LO12_I) {
+        EXPECT_EQ(llvm::cantFail(symbol.getValue()), 0u);
+        EXPECT_EQ(symbol.getBinding(), llvm::ELF::STB_LOCAL);
+      }
+    }
+  ASSERT_EQ(relocated.size(), 2u);
+  EXPECT_EQ(relocated[0].second, "sym");
+  EXPECT_NE(relocated[1].second, "sym");
+}
+
+// A low part with no high part before it has no instruction to refer to.
+TEST(ObjectFileTest, ALowPartNeedsAHighPartBeforeIt) {
+  const uint32_t words[] = {0x00050513 /* addi a0, a0, 0 */};
+  const ObjectRelocation relocations[] = {
+      {0, "sym", RelocationKind::PcRelativeLow12I}};
+  llvm::SmallVector<char> object;
+  std::string error;
+  EXPECT_TRUE(failed(writeObjectFile(getRV32ITarget(), words, {}, relocations,
+                                     object, error)));
+  EXPECT_EQ(error, "a relocation of the low part of a pc-relative address "
+                   "follows no relocation of its high part");
 }
 
 } // namespace
