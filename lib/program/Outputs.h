@@ -63,15 +63,6 @@ inline void writeListingAddress(raw_ostream &os, uint64_t address, bool isLabel)
   os.write(field, 8);
 }
 
-/// Whether other objects see `label`: the entry, and a label its placement
-/// makes global.
-inline bool isGlobalLabel(const PlacedLabel &label) {
-  if (label.isGlobal || label.label.getName() == kEntryLabelName)
-    return true;
-  auto placement = llvm::dyn_cast_or_null<vorlu::mavo::LabelOp>(label.placement);
-  return placement && placement.getGlobal();
-}
-
 /// What an object holds, gathered in address order from a laid-out program
 /// or from the outputs of its units, for the one object writer: every label
 /// added before the first instruction.
@@ -130,7 +121,7 @@ public:
       offset = start ? start->offset + (label.address - start->address) : 0;
     }
     symbols.push_back(
-        {name, uint32_t(offset), isGlobalLabel(label), label.section});
+        {name, uint32_t(offset), label.isGlobal, label.section});
     sectionOf.try_emplace(name, label.section);
   }
 
@@ -294,7 +285,7 @@ public:
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
         unit->labels.push_back({label.label, label.address, nullptr,
-                                label.section, isGlobalLabel(label)});
+                                label.section, label.isGlobal});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
     }
