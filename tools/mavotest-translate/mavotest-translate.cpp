@@ -139,8 +139,16 @@ cl::opt<AssemblySyntax> asmSyntax(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("Address of the first instruction (a multiple of 4; decimal or "
-             "0x hex; default: 0)"),
+             "0x hex; default: the module's mavo.text_address, else 0)"),
     cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
+
+cl::opt<uint64_t> dataAddress(
+    "data-address",
+    cl::desc("Address from which the memory regions without an address of "
+             "their own are placed (decimal or 0x hex; default: the module's "
+             "mavo.data_address, else the first 4 KiB boundary after the "
+             "text)"),
+    cl::value_desc("address"), cl::cat(translateCategory));
 
 // --fatal-warnings is LLVM's own MC option ("Treat warnings as errors"),
 // which libLLVM registers in every process that loads it; it is read here
@@ -238,7 +246,10 @@ EmissionOptions getEmissionOptions() {
   EmissionOptions options;
   options.format = getOutputFormat(modes.front());
   options.syntax = asmSyntax;
-  options.layout.textAddress = textAddress;
+  if (textAddress.getNumOccurrences())
+    options.placement.textAddress = textAddress;
+  if (dataAddress.getNumOccurrences())
+    options.placement.dataAddress = dataAddress;
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
   options.trustBytecode = trustBytecode;
   return options;

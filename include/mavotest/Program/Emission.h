@@ -66,8 +66,13 @@ struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
   AssemblySyntax syntax = AssemblySyntax::Standard;
   /// Where the program is laid out, for every output but dialect-syntax
-  /// assembly.
+  /// assembly: the defaults that the placement the program carries in its
+  /// module's attributes replaces, as `placement` replaces that in turn
+  /// (`applyProgramPlacement`).
   LayoutOptions layout;
+  /// The placement the caller was told (a tool's flags), over the
+  /// program's own.
+  PlacementFlags placement;
   /// Whether `translateProgram` reads MLIR bytecode. MLIR's bytecode reader
   /// trusts its input: on a damaged or hostile file it can write past a heap
   /// block, hang or allocate without bound. Only files from a trusted source
