@@ -684,10 +684,6 @@ private:
   }
 
   LogicalResult emitObject(const ProgramLayout &layout) {
-    if (!layout.getRegions().empty())
-      return layout.getRegions().front().source->emitOpError()
-             << "is not written: memory regions are not written into "
-                "objects yet";
     ObjectContents object(*options.layout.target, layout.getStartAddress());
     object.reserve(layout.getInstructions().size());
     object.addRegions(layout.getRegions());
