@@ -44,11 +44,12 @@ protected:
   }
 
   /// Parses `text` into `program` and lays it out from `textAddress`, its
-  /// regions from `dataAddress`; diagnostics are collected into
-  /// `diagnostics`.
+  /// regions from `dataAddress`, labels placed nowhere external with
+  /// `externalLabels`; diagnostics are collected into `diagnostics`.
   FailureOr<ProgramLayout>
   layOut(StringRef text, uint64_t textAddress = 0,
-         std::optional<uint64_t> dataAddress = std::nullopt) {
+         std::optional<uint64_t> dataAddress = std::nullopt,
+         bool externalLabels = false) {
     sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(text),
                                  SMLoc());
     ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
@@ -61,6 +62,7 @@ protected:
     LayoutOptions options;
     options.textAddress = textAddress;
     options.dataAddress = dataAddress;
+    options.externalLabels = externalLabels;
     return ProgramLayout::compute(&context, program, options, *names);
   }
 
@@ -667,6 +669,66 @@ TEST_F(ProgramLayoutTest, EmptyProgram) {
   ASSERT_TRUE(succeeded(layout)) << diagnostics;
   EXPECT_TRUE(layout->getInstructions().empty());
   EXPECT_EQ(layout->getEndAddress(), 0x40u);
+}
+
+// For an object, a label placed nowhere is another object's: its
+// instructions are laid out with its address taken as 0, whatever their
+// reach, keep the label and how they refer to it, and the labels are
+// listed in the order of their first use; without the option each is an
+// error.
+TEST_F(ProgramLayoutTest, ExternalLabelsAreLaidOutAtZero) {
+  const char *text = R"mlir(
+    %zero = mavo.constant #mavotest.zero
+    %ra = mavo.constant #mavotest.ra
+    %a0 = mavo.constant #mavotest.a0
+    %func = mavo.constant #mavo.label<"func">
+    %sym = mavo.constant #mavo.label<"sym">
+    %here = mavo.constant #mavo.label<"here">
+    mavo.label %here
+    mavotest.la %a0, %sym : !mavo.label
+    mavotest.beq %zero, %zero, %func : !mavo.label
+    mavotest.jal %ra, %func : !mavo.label
+    mavotest.lui %a0, %sym : !mavo.label
+    mavotest.jal %ra, %here : !mavo.label
+  )mlir";
+  FailureOr<ProgramLayout> layout =
+      layOut(text, /*textAddress=*/0x100000, std::nullopt,
+             /*externalLabels=*/true);
+  ASSERT_TRUE(succeeded(layout)) << diagnostics;
+  ArrayRef<LaidOutInstruction> instructions = layout->getInstructions();
+  ASSERT_EQ(instructions.size(), 6u);
+  struct {
+    const char *label;
+    LabelReference reference;
+    int64_t operand;
+  } expected[] = {
+      {"sym", LabelReference::PcRelativeHigh, int64_t(-0x100000)},
+      {"sym", LabelReference::PcRelativeLow, 0},
+      // Past a branch's and a jump's reach: the low 13 and 21 bits of the
+      // distance.
+      {"func", LabelReference::PcRelative, llvm::SignExtend64(-0x100008, 13)},
+      {"func", LabelReference::PcRelative, llvm::SignExtend64(-0x10000C, 21)},
+      {"sym", LabelReference::AbsoluteHigh, 0},
+      {"here", LabelReference::PcRelative, -0x14},
+  };
+  for (auto [instruction, want] : llvm::zip_equal(instructions, expected)) {
+    EXPECT_EQ(instruction.label.getName(), want.label);
+    EXPECT_EQ(instruction.reference, want.reference) << want.label;
+    EXPECT_EQ(immediate(instruction, instruction.operands.size() - 1),
+              want.operand)
+        << instruction.name.getStringRef().str();
+  }
+  ASSERT_EQ(layout->getExternalLabels().size(), 2u);
+  EXPECT_EQ(layout->getExternalLabels()[0].getName(), "sym");
+  EXPECT_EQ(layout->getExternalLabels()[1].getName(), "func");
+
+  // Without the option the same program is refused, each reference
+  // reported.
+  program.clear();
+  diagnostics.clear();
+  EXPECT_TRUE(failed(layOut(text, 0x100000)));
+  EXPECT_EQ(StringRef(diagnostics).count("which is never placed"), 4u)
+      << diagnostics;
 }
 
 } // namespace
