@@ -202,12 +202,14 @@ TEST_F(ProgramLayoutTest, RegionsPlacedAfterTheTextInTheirSections) {
         {"more", 0x3008, 3, 8, {'x', 'y', 'z'}, data, false},
         {"zeros", 0x3010, 100, 16, {}, bss, false},
         {"tail", 0x3074, 1, 1, {}, bss, false}}},
+      // Each section from a multiple of its largest alignment, as a linker
+      // puts it: .data from 0x5008, .bss from 0x5020.
       {0x5001,
        {{"fixed", 0x10, 4, 4, {0xAA}, data, false},
-        {"table", 0x5002, 6, 2, {1, 2, 3}, data, true},
-        {"more", 0x5008, 3, 8, {'x', 'y', 'z'}, data, false},
-        {"zeros", 0x5010, 100, 16, {}, bss, false},
-        {"tail", 0x5074, 1, 1, {}, bss, false}}},
+        {"table", 0x5008, 6, 2, {1, 2, 3}, data, true},
+        {"more", 0x5010, 3, 8, {'x', 'y', 'z'}, data, false},
+        {"zeros", 0x5020, 100, 16, {}, bss, false},
+        {"tail", 0x5084, 1, 1, {}, bss, false}}},
   };
   for (auto &[dataAddress, expected] : cases) {
     program.clear();

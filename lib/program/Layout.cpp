@@ -410,14 +410,26 @@ LogicalResult LayoutBuilder::placeRegions(uint64_t textEnd) {
   uint64_t next = options.dataAddress
                       ? *options.dataAddress
                       : llvm::alignTo(textEnd, kDefaultDataAlignment);
-  for (SectionKind kind : {SectionKind::Data, SectionKind::ZeroData})
+  auto isPlacedHere = [&](const LaidOutRegion &region, SectionKind kind) {
+    return region.section == target.getSection(kind) &&
+           !cast<MemoryRegionOp>(region.source).getAddress();
+  };
+  for (SectionKind kind : {SectionKind::Data, SectionKind::ZeroData}) {
+    // A linker starts a section at a multiple of the largest alignment of
+    // what it holds; so does the layout, so that the regions are where a
+    // linker puts them.
+    uint64_t sectionAlignment = 1;
+    for (const LaidOutRegion &region : regions)
+      if (isPlacedHere(region, kind))
+        sectionAlignment = std::max(sectionAlignment, region.alignment);
+    next = llvm::alignTo(next, sectionAlignment);
     for (LaidOutRegion &region : regions) {
-      if (region.section != target.getSection(kind) ||
-          cast<MemoryRegionOp>(region.source).getAddress())
+      if (!isPlacedHere(region, kind))
         continue;
       region.address = llvm::alignTo(next, region.alignment);
       next = region.getEndAddress();
     }
+  }
   llvm::stable_sort(regions, [](const LaidOutRegion &a, const LaidOutRegion &b) {
     return a.address < b.address;
   });
