@@ -43,26 +43,16 @@ using vorlu::mavo::InstructionOpInterface;
 /// so that the two diff line for line.
 class ListingWriter {
 public:
-  ListingWriter(ArrayRef<PlacedLabel> labels, uint32_t textAddress,
+  ListingWriter(ArrayRef<PlacedLabel> labels,
+                ArrayRef<LaidOutRegion> regions, uint32_t textAddress,
                 uint64_t endAddress)
-      : symbols(labels.begin(), labels.end()), textAddress(textAddress),
-        endAddress(endAddress) {
-    // GNU as keeps labels named `.L...` (assembler-local on ELF) out of the
-    // symbol table, so objdump never names them.
-    llvm::erase_if(symbols, [](const PlacedLabel &label) {
-      return label.label.getName().starts_with(".L");
-    });
-    // objdump's order among symbols of one address, whose first it names:
-    // the global entry label before local ones, then by name.
-    llvm::sort(symbols, [](const PlacedLabel &a, const PlacedLabel &b) {
-      if (a.address != b.address)
-        return a.address < b.address;
-      bool aEntry = a.label.getName() == kEntryLabelName;
-      bool bEntry = b.label.getName() == kEntryLabelName;
-      if (aEntry != bEntry)
-        return aEntry;
-      return a.label.getName() < b.label.getName();
-    });
+      : regions(regions), textAddress(textAddress), endAddress(endAddress) {
+    // objdump names an address in the text by the text's symbols and one
+    // in data by the data's; the regions' labels follow the text's.
+    for (const PlacedLabel &label : labels)
+      (label.section == 0 ? symbols : dataSymbols).push_back(label);
+    prepareSymbols(symbols);
+    prepareSymbols(dataSymbols);
   }
 
   /// Whether objdump writes `label`'s line: it names one symbol per
@@ -87,11 +77,16 @@ public:
     os << '>';
   }
 
-  /// `loop+0x8`, `loop-0x4` or `loop`: `address` by its nearest symbol.
+  /// `loop+0x8`, `loop-0x4` or `loop`: `address` by its nearest symbol,
+  /// one of its region's for an address in a region.
   void writeSymbolic(raw_ostream &os, uint32_t address) const {
     StringRef name = ".text";
     uint32_t base = textAddress;
-    if (const PlacedLabel *symbol = nearestSymbol(address)) {
+    bool inData = llvm::any_of(regions, [&](const LaidOutRegion &region) {
+      return region.address <= address && address < region.getEndAddress();
+    });
+    if (const PlacedLabel *symbol =
+            nearestSymbol(inData ? dataSymbols : symbols, address)) {
       name = symbol->label.getName();
       base = symbol->address;
     }
@@ -217,17 +212,45 @@ private:
     return std::nullopt;
   }
 
-  /// The symbol objdump names at exactly `address`, if any.
+  /// Leaves out of `symbols` what objdump never names and puts the rest in
+  /// objdump's order.
+  static void prepareSymbols(std::vector<PlacedLabel> &symbols) {
+    // GNU as keeps labels named `.L...` (assembler-local on ELF) out of the
+    // symbol table, so objdump never names them.
+    llvm::erase_if(symbols, [](const PlacedLabel &label) {
+      return label.label.getName().starts_with(".L");
+    });
+    // objdump's order among symbols of one address, whose first it names:
+    // the global entry label before local ones, then by name.
+    llvm::sort(symbols, [](const PlacedLabel &a, const PlacedLabel &b) {
+      if (a.address != b.address)
+        return a.address < b.address;
+      bool aEntry = a.label.getName() == kEntryLabelName;
+      bool bEntry = b.label.getName() == kEntryLabelName;
+      if (aEntry != bEntry)
+        return aEntry;
+      return a.label.getName() < b.label.getName();
+    });
+  }
+
+  /// The text's symbol objdump names at exactly `address`, if any.
   const PlacedLabel *symbolAt(uint32_t address) const {
+    return symbolAt(symbols, address);
+  }
+
+  static const PlacedLabel *symbolAt(ArrayRef<PlacedLabel> symbols,
+                                     uint32_t address) {
     auto it = llvm::partition_point(symbols, [&](const PlacedLabel &symbol) {
       return symbol.address < address;
     });
     return it != symbols.end() && it->address == address ? &*it : nullptr;
   }
 
-  /// The first symbol at the highest address not above `address`, or the
-  /// first of all when every symbol lies above it; null without symbols.
-  const PlacedLabel *nearestSymbol(uint32_t address) const {
+  /// The first of `symbols` at the highest address not above `address`, or
+  /// the first of all when every symbol lies above it; null without
+  /// symbols.
+  static const PlacedLabel *nearestSymbol(ArrayRef<PlacedLabel> symbols,
+                                          uint32_t address) {
     if (symbols.empty())
       return nullptr;
     auto above = llvm::partition_point(symbols, [&](const PlacedLabel &symbol) {
@@ -235,10 +258,12 @@ private:
     });
     if (above == symbols.begin())
       return &symbols.front();
-    return symbolAt(std::prev(above)->address);
+    return symbolAt(symbols, std::prev(above)->address);
   }
 
   std::vector<PlacedLabel> symbols;
+  std::vector<PlacedLabel> dataSymbols;
+  ArrayRef<LaidOutRegion> regions;
   uint32_t textAddress;
   uint64_t endAddress;
   /// What `lui` or `auipc` last left in each register, until used.

@@ -622,8 +622,8 @@ private:
     if (!unit)
       writeHeader(layout.getLabels());
     if (options.format == OutputFormat::Listing)
-      listing.emplace(layout.getLabels(), layout.getStartAddress(),
-                      layout.getEndAddress());
+      listing.emplace(layout.getLabels(), layout.getRegions(),
+                      layout.getStartAddress(), layout.getEndAddress());
     if (options.format == OutputFormat::Object && !unit)
       return emitObject(layout);
     if (failed(walkInOrder(
