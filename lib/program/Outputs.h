@@ -16,6 +16,7 @@
 
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/ExecutableFile.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
@@ -23,8 +24,10 @@
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
+#include "mavo/MAVOProgram.h"
 
 #include "mlir/IR/Block.h"
+#include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/SmallString.h"
@@ -117,6 +120,52 @@ private:
   std::vector<ObjectRelocation> relocations;
 };
 
+/// What an executable holds, gathered from a laid-out program for the
+/// executable writer: the words at the text address, the labels as
+/// symbols, the entry.
+class ExecutableContents {
+public:
+  ExecutableContents(const TargetDescription &target,
+                     const ProgramLayout &layout)
+      : target(target), layout(layout) {}
+
+  /// The machine words of the instructions; stops at the first whose class
+  /// writes none and returns it, else null.
+  const LaidOutInstruction *addInstructions() {
+    text.reserve(4 * layout.getInstructions().size());
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return &instruction;
+      char bytes[4];
+      llvm::support::endian::write32le(bytes, *word);
+      text.insert(text.end(), bytes, bytes + 4);
+    }
+    return nullptr;
+  }
+
+  /// The image to write, starting at `entry`.
+  ExecutableImage getImage(uint64_t entry) const {
+    ExecutableImage image;
+    image.entry = entry;
+    const SectionDescription &section = target.getTextSection();
+    image.sections.push_back(
+        {section.name, section.kind, layout.getStartAddress(), text.size(),
+         uint64_t(1) << section.alignmentLog2, text});
+    for (const PlacedLabel &label : layout.getLabels()) {
+      StringRef name = label.label.getName();
+      image.symbols.push_back(
+          {name, label.address, /*section=*/0, name == kEntryLabelName});
+    }
+    return image;
+  }
+
+private:
+  const TargetDescription &target;
+  const ProgramLayout &layout;
+  std::vector<uint8_t> text;
+};
+
 /// Writes a program in one of the formats into a buffer; or one unit of a
 /// program, with the instructions that wait for the whole program's labels
 /// left out.
@@ -129,6 +178,7 @@ public:
         text(text), unit(unit) {}
 
   LogicalResult emit(Block &program) {
+    this->program = &program;
     if (options.format == OutputFormat::Assembly &&
         options.syntax == AssemblySyntax::Default)
       return emitDefaultAssembly(program);
@@ -187,6 +237,7 @@ public:
       return;
     case OutputFormat::Binary:
     case OutputFormat::Object:
+    case OutputFormat::Executable:
       return;
     }
   }
@@ -231,6 +282,8 @@ public:
       endLine(instruction.source);
       return success();
     }
+    // An executable is written whole, never by units; its words are these.
+    case OutputFormat::Executable:
     case OutputFormat::Object: {
       std::optional<uint32_t> word = getMachineWord(instruction);
       if (!word)
@@ -324,6 +377,7 @@ private:
   /// text, a listing, or an object.
   LogicalResult emitLaidOut(const ProgramLayout &layout) {
     bool writesSymbols = options.format == OutputFormat::Object ||
+                         options.format == OutputFormat::Executable ||
                          options.format == OutputFormat::Assembly;
     if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
@@ -334,6 +388,8 @@ private:
                       layout.getEndAddress());
     if (options.format == OutputFormat::Object && !unit)
       return emitObject(layout);
+    if (options.format == OutputFormat::Executable)
+      return emitExecutable(layout);
     return walkInOrder(
         layout, [&](const PlacedLabel &label) { writeLabel(label); },
         [&](const LaidOutInstruction &instruction) {
@@ -405,6 +461,56 @@ private:
     return success();
   }
 
+  /// The label at which an executable starts: `_start` where the program
+  /// places it, else the program's `mavo.entry`, else none (the first
+  /// instruction). Null after reporting an entry that is placed nowhere.
+  FailureOr<std::optional<uint64_t>> findEntry(const ProgramLayout &layout) {
+    auto find = [&](StringRef name) -> const PlacedLabel * {
+      for (const PlacedLabel &label : layout.getLabels())
+        if (label.label.getName() == name)
+          return &label;
+      return nullptr;
+    };
+    if (const PlacedLabel *start = find(kEntryLabelName))
+      return std::optional<uint64_t>(start->address);
+    ModuleOp module;
+    if (program && llvm::hasSingleElement(*program))
+      module = dyn_cast<ModuleOp>(program->front());
+    if (!module)
+      return std::optional<uint64_t>();
+    vorlu::mavo::LabelAttr entry =
+        vorlu::mavo::getProgramPlacement(module).entry;
+    if (!entry)
+      return std::optional<uint64_t>();
+    if (const PlacedLabel *label = find(entry.getName()))
+      return std::optional<uint64_t>(label->address);
+    return module.emitError()
+           << "the entry label '" << entry.getName()
+           << "' of the program (" << vorlu::mavo::kEntryAttrName
+           << ") is placed nowhere";
+  }
+
+  LogicalResult emitExecutable(const ProgramLayout &layout) {
+    ExecutableContents executable(*options.layout.target, layout);
+    if (const LaidOutInstruction *noWord = executable.addInstructions())
+      return reportNoWord(*noWord);
+    FailureOr<std::optional<uint64_t>> entry = findEntry(layout);
+    if (failed(entry))
+      return failure();
+    SmallVector<char, 0> file;
+    std::string error;
+    if (failed(writeExecutableFile(
+            *options.layout.target,
+            executable.getImage(entry->value_or(layout.getStartAddress())),
+            file, error)))
+      return emitError(program && !program->empty()
+                           ? program->front().getLoc()
+                           : Location(UnknownLoc::get(context)))
+             << "cannot write an executable file: " << error;
+    text << StringRef(file.data(), file.size());
+    return success();
+  }
+
 public:
   /// Checks that each line written, now all of `written`, holds no line
   /// break or NUL but the newline that ends it: whatever reaches the
@@ -472,6 +578,8 @@ private:
   raw_ostream &text;
   /// The unit being emitted, when the program is emitted unit by unit.
   UnitOutput *unit;
+  /// The program or unit being emitted.
+  Block *program = nullptr;
   std::vector<WrittenLine> lines;
   /// What a listing's lines depend on beyond their own instruction.
   std::optional<ListingWriter> listing;

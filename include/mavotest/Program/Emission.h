@@ -47,6 +47,11 @@ enum class OutputFormat {
   Listing,
   /// An ELF32 RISC-V relocatable object file.
   Object,
+  /// A statically linked ELF32 RISC-V executable, which the kernel and
+  /// qemu-user run as it is: the words at the text address, the labels as
+  /// symbols, the entry at `_start`, else at the program's `mavo.entry`,
+  /// else at the first instruction.
+  Executable,
 };
 
 /// The assembly text written for `OutputFormat::Assembly`.

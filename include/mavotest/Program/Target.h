@@ -24,6 +24,10 @@ namespace vorlu::mavotest::program {
 enum class SectionKind {
   /// Instructions: allocated and executable.
   Text,
+  /// Initialised data: allocated and writable.
+  Data,
+  /// Data that starts as zeros: allocated and writable, no file space.
+  ZeroData,
 };
 
 /// One section of the programs of a target.
