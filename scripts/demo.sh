@@ -3,8 +3,9 @@
 # out twin as machine words beside their assembly, through mavotest-translate;
 # then takes a complete program all the way: its listing, an object file of
 # ours and one GNU as assembles from our standard assembly, both linked and
-# run under qemu-riscv32, with their exit codes; and runs it on the
-# executable model, with a trace of its first steps and its final registers.
+# run under qemu-riscv32, with their exit codes; the executable our tools
+# write alone, run under qemu-riscv32 and on the executable model; and runs
+# it on the model, with a trace of its first steps and its final registers.
 set -euo pipefail
 build=${1:-build}
 translate="$build/bin/mavotest-translate"
@@ -46,6 +47,17 @@ for object in ours gnu; do
     gnu) echo "GNU as on --emit-assembly (standard syntax), linked: exit code $status" ;;
   esac
 done
+
+echo
+echo "== Built into an executable by mavotest-translate alone (no assembler, no linker)"
+"$translate" --emit-executable "$program" -o "$work/executable"
+llvm-readelf-22 --program-headers "$work/executable" | sed -n '/^Program Headers:/,/^$/p'
+status=0
+qemu-riscv32 "$work/executable" || status=$?
+echo "qemu-riscv32 ./executable: exit code $status"
+status=0
+"$build/bin/mavotest-run" "$work/executable" 2>/dev/null || status=$?
+echo "mavotest-run ./executable: exit code $status"
 
 echo
 echo "== Run on the executable model: mavotest-run --trace, its first steps and how it ends"
