@@ -12,6 +12,7 @@
 #include "mavotest/Program/SourceValueNames.h"
 #include "mavotest/Program/Target.h"
 
+#include "mavo/MAVOOps.h"
 #include "mavo/MAVOTypes.h"
 
 #include "mlir/IR/Block.h"
@@ -42,9 +43,12 @@ protected:
     context.loadAllAvailableDialects();
   }
 
-  /// Parses `text` into `program` and lays it out from `textAddress`;
-  /// diagnostics are collected into `diagnostics`.
-  FailureOr<ProgramLayout> layOut(StringRef text, uint64_t textAddress = 0) {
+  /// Parses `text` into `program` and lays it out from `textAddress`, its
+  /// regions from `dataAddress`; diagnostics are collected into
+  /// `diagnostics`.
+  FailureOr<ProgramLayout>
+  layOut(StringRef text, uint64_t textAddress = 0,
+         std::optional<uint64_t> dataAddress = std::nullopt) {
     sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(text),
                                  SMLoc());
     ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
@@ -56,6 +60,7 @@ protected:
     names = std::make_unique<SourceValueNames>(sourceMgr);
     LayoutOptions options;
     options.textAddress = textAddress;
+    options.dataAddress = dataAddress;
     return ProgramLayout::compute(&context, program, options, *names);
   }
 
@@ -142,6 +147,214 @@ TEST_F(ProgramLayoutTest, AddressesNamesAndResolvedOperandsInProgramOrder) {
   EXPECT_EQ(labels[1].address, 0x101cu);
   EXPECT_EQ(layout->getStartAddress(), 0x1000u);
   EXPECT_EQ(layout->getEndAddress(), 0x1020u);
+}
+
+// Regions without an address follow the text from its next 4 KiB boundary:
+// those with contents in program order, each aligned, then those of zeros;
+// a region with an address keeps it. Names and labels of regions are labels
+// of their sections, `la` of a region loads its address.
+constexpr StringLiteral kRegionsProgram = R"mlir(
+  %a0 = mavo.constant #mavotest.a0
+  %start = mavo.constant #mavo.label<"_start">
+  %inner = mavo.constant #mavo.label<"second">
+  %here = mavo.constant #mavo.label<"here">
+  %zeros = mavo.memory_region @zeros size 100 align 16 : !mavo.memory<32>
+  %table = mavo.memory_region @table size 6 align 2 bytes "\01\02\03"
+      labels {second = 2, end = 6} global ["table", "end"] : !mavo.memory<32>
+  %fixed = mavo.memory_region @fixed size 4 align 4 at 0x10 bytes "\AA"
+      : !mavo.memory<32>
+  %more = mavo.memory_region @more size 3 align 8 bytes "xyz"
+      : !mavo.memory<32>
+  %tail = mavo.memory_region @tail size 1 : !mavo.memory<32>
+  mavo.label %start
+  mavotest.la %a0, %table : !mavo.memory<32>
+  mavo.label %here global
+  mavotest.la %a0, %inner : !mavo.label
+  mavotest.lui %a0, %inner : !mavo.label
+  mavotest.ecall
+)mlir";
+
+TEST_F(ProgramLayoutTest, RegionsPlacedAfterTheTextInTheirSections) {
+  const TargetDescription &target = getRV32ITarget();
+  const unsigned data = target.getSection(SectionKind::Data);
+  const unsigned bss = target.getSection(SectionKind::ZeroData);
+  EXPECT_EQ(target.sections[data].name, ".data");
+  EXPECT_EQ(target.sections[bss].name, ".bss");
+  EXPECT_EQ(target.getSection(SectionKind::Text), 0u);
+
+  struct ExpectedRegion {
+    StringRef name;
+    uint64_t address, size, alignment;
+    std::vector<uint8_t> contents;
+    unsigned section;
+    bool isGlobal;
+  };
+  struct {
+    std::optional<uint64_t> dataAddress;
+    std::vector<ExpectedRegion> regions;
+  } cases[] = {
+      // The text ends at 0x2018: data from 0x3000.
+      {std::nullopt,
+       {{"fixed", 0x10, 4, 4, {0xAA}, data, false},
+        {"table", 0x3000, 6, 2, {1, 2, 3}, data, true},
+        {"more", 0x3008, 3, 8, {'x', 'y', 'z'}, data, false},
+        {"zeros", 0x3010, 100, 16, {}, bss, false},
+        {"tail", 0x3074, 1, 1, {}, bss, false}}},
+      {0x5001,
+       {{"fixed", 0x10, 4, 4, {0xAA}, data, false},
+        {"table", 0x5002, 6, 2, {1, 2, 3}, data, true},
+        {"more", 0x5008, 3, 8, {'x', 'y', 'z'}, data, false},
+        {"zeros", 0x5010, 100, 16, {}, bss, false},
+        {"tail", 0x5074, 1, 1, {}, bss, false}}},
+  };
+  for (auto &[dataAddress, expected] : cases) {
+    program.clear();
+    sourceMgr = llvm::SourceMgr();
+    FailureOr<ProgramLayout> layout =
+        layOut(kRegionsProgram, 0x2000, dataAddress);
+    ASSERT_TRUE(succeeded(layout)) << diagnostics;
+    ArrayRef<LaidOutRegion> regions = layout->getRegions();
+    ASSERT_EQ(regions.size(), expected.size());
+    for (auto [region, want] : llvm::zip(regions, expected)) {
+      SCOPED_TRACE(want.name.str());
+      EXPECT_EQ(region.name, want.name);
+      EXPECT_EQ(region.address, want.address);
+      EXPECT_EQ(region.size, want.size);
+      EXPECT_EQ(region.alignment, want.alignment);
+      EXPECT_EQ(region.contents, want.contents);
+      EXPECT_EQ(region.section, want.section);
+      EXPECT_EQ(region.isGlobal, want.isGlobal);
+      ASSERT_TRUE(region.source);
+      EXPECT_EQ(cast<vorlu::mavo::MemoryRegionOp>(region.source).getRegionName(),
+                want.name);
+    }
+
+    // The text's labels in program order, then each region's name and its
+    // labels by offset, the regions in address order.
+    uint64_t table = expected[1].address;
+    struct ExpectedLabel {
+      StringRef name;
+      uint64_t address;
+      unsigned section;
+      bool isGlobal;
+    } wantLabels[] = {{"_start", 0x2000, 0, true},
+                      {"here", 0x2008, 0, true},
+                      {"fixed", 0x10, data, false},
+                      {"table", table, data, true},
+                      {"second", table + 2, data, false},
+                      {"end", table + 6, data, true},
+                      {"more", expected[2].address, data, false},
+                      {"zeros", expected[3].address, bss, false},
+                      {"tail", expected[4].address, bss, false}};
+    ArrayRef<PlacedLabel> labels = layout->getLabels();
+    ASSERT_EQ(labels.size(), std::size(wantLabels));
+    for (auto [label, want] : llvm::zip(labels, wantLabels)) {
+      SCOPED_TRACE(want.name.str());
+      EXPECT_EQ(label.label.getName(), want.name);
+      EXPECT_EQ(label.address, want.address);
+      EXPECT_EQ(label.section, want.section);
+      EXPECT_EQ(label.isGlobal, want.isGlobal);
+      EXPECT_TRUE(label.placement);
+    }
+    EXPECT_EQ(labels[3].placement, regions[1].source);
+
+    // `la` of the region is `la` of its name; of a region label and `lui`
+    // of one, as of any label.
+    ArrayRef<LaidOutInstruction> instructions = layout->getInstructions();
+    ASSERT_EQ(instructions.size(), 6u);
+    auto pcRelative = [&](const LaidOutInstruction &auipc,
+                          const LaidOutInstruction &addi, uint64_t target) {
+      EXPECT_EQ(auipc.reference, LabelReference::PcRelativeHigh);
+      EXPECT_EQ(addi.reference, LabelReference::PcRelativeLow);
+      EXPECT_EQ(uint32_t(immediate(auipc, 1)) + immediate(addi, 2),
+                target - auipc.address);
+    };
+    pcRelative(instructions[0], instructions[1], table);
+    EXPECT_EQ(instructions[0].label.getName(), "table");
+    EXPECT_EQ(instructions[1].label,
+              vorlu::mavo::LabelAttr::get(&context, "table"));
+    pcRelative(instructions[2], instructions[3], table + 2);
+    EXPECT_EQ(instructions[3].label.getName(), "second");
+    EXPECT_EQ(instructions[4].reference, LabelReference::AbsoluteHigh);
+    EXPECT_EQ(uint32_t(immediate(instructions[4], 1)),
+              uint32_t((table + 2 + 0x800) & ~0xFFFu));
+    EXPECT_EQ(layout->getEndAddress(), 0x2018u);
+  }
+}
+
+// Where a region cannot go, the region says so; a name is placed once,
+// whether by a label or a region.
+TEST_F(ProgramLayoutTest, RegionsThatDoNotFit) {
+  struct {
+    const char *program;
+    uint64_t textAddress;
+    std::optional<uint64_t> dataAddress;
+    const char *diagnostics;
+  } cases[] = {
+      {R"mlir(
+        %r = mavo.memory_region @r size 8 at 4 : !mavo.memory<32>
+        mavotest.ecall
+        mavotest.ecall
+        mavotest.ecall
+      )mlir",
+       0, std::nullopt,
+       "'mavo.memory_region' op places the region \"r\" at 0x00000004 to "
+       "0x0000000b, which overlaps the text at 0x00000000 to 0x0000000b\n"},
+      {R"mlir(
+        %a = mavo.memory_region @a size 16 align 16 bytes "a" : !mavo.memory<32>
+        %b = mavo.memory_region @b size 4 at 0x100c : !mavo.memory<32>
+        %c = mavo.memory_region @c size 4 at 0x2000 : !mavo.memory<32>
+        mavotest.ecall
+      )mlir",
+       0, std::nullopt,
+       "'mavo.memory_region' op places the region \"b\" at 0x0000100c to "
+       "0x0000100f, which overlaps the region \"a\" at 0x00001000 to "
+       "0x0000100f\n"},
+      {R"mlir(
+        %a = mavo.memory_region @a size 16 bytes "a" : !mavo.memory<32>
+        mavotest.ecall
+      )mlir",
+       0, 0xFFFFFFF8,
+       "'mavo.memory_region' op places the region \"a\" at 0xfffffff8 to "
+       "0x100000007, past the 32-bit address space\n"},
+      // The end of a region at the top has no address.
+      {R"mlir(
+        %a = mavo.memory_region @a size 8 labels {end = 8} : !mavo.memory<32>
+        mavotest.ecall
+      )mlir",
+       0, 0xFFFFFFF8,
+       "'mavo.memory_region' op places the label \"end\" at 0x100000000, "
+       "past the 32-bit address space\n"},
+      // The text's end page is the default data address: past the end when
+      // the text ends in the last page.
+      {R"mlir(
+        %a = mavo.memory_region @a size 1 : !mavo.memory<32>
+        mavotest.ecall
+      )mlir",
+       0xFFFFF000, std::nullopt,
+       "'mavo.memory_region' op places the region \"a\" at 0x100000000 to "
+       "0x100000000, past the 32-bit address space\n"},
+      {R"mlir(
+        %l = mavo.constant #mavo.label<"shared">
+        mavo.label %l
+        mavotest.ecall
+        %a = mavo.memory_region @a size 8 labels {shared = 4} : !mavo.memory<32>
+        %b = mavo.memory_region @b size 8 labels {a = 4} : !mavo.memory<32>
+      )mlir",
+       0, std::nullopt,
+       "'mavo.memory_region' op places the label \"shared\" a second time\n"
+       "'mavo.memory_region' op places the label \"a\" a second time\n"},
+  };
+  for (auto &testCase : cases) {
+    SCOPED_TRACE(testCase.program);
+    program.clear();
+    sourceMgr = llvm::SourceMgr();
+    diagnostics.clear();
+    FailureOr<ProgramLayout> layout =
+        layOut(testCase.program, testCase.textAddress, testCase.dataAddress);
+    EXPECT_TRUE(failed(layout));
+    EXPECT_EQ(diagnostics, testCase.diagnostics);
+  }
 }
 
 // The words come from the classes' own emitters over the resolved operands.

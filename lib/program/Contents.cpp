@@ -22,7 +22,8 @@ LogicalResult vorlu::mavotest::program::verifyProgramContents(Block &program) {
   bool allBelong = true;
   for (Operation &topLevel : program)
     topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
-      if (isa<vorlu::mavo::InstructionOpInterface>(op) ||
+      if (isa<vorlu::mavo::InstructionOpInterface,
+              vorlu::mavo::MemoryRegionOp>(op) ||
           isProgramScaffolding(op))
         return WalkResult::advance();
       op->emitOpError()

@@ -2,7 +2,8 @@
 //
 // Two passes over the program. The first gives every instruction its
 // address (the bytes its record says it takes) and every placed label the
-// address of the next instruction. The second reads every instruction's
+// address of the next instruction; then every memory region its address
+// after the text, and its name and labels theirs inside it. The second reads every instruction's
 // operand constants and turns a label operand into the immediate its word
 // holds, as the instruction's label fixup says; `la` becomes the two real
 // instructions it stands for. Words are never built here: the layout only
@@ -22,6 +23,7 @@
 
 #include "mlir/IR/Block.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/Format.h"
 
 using namespace mlir;
@@ -29,6 +31,7 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using vorlu::mavo::ImmediateAttr;
 using vorlu::mavo::LabelAttr;
+using vorlu::mavo::MemoryRegionOp;
 
 namespace {
 
@@ -216,9 +219,10 @@ public:
   LayoutBuilder(MLIRContext *context, const LayoutOptions &options,
                 const SourceValueNames &names, bool isUnit,
                 std::vector<LaidOutInstruction> &instructions,
-                std::vector<PlacedLabel> &labels)
+                std::vector<PlacedLabel> &labels,
+                std::vector<LaidOutRegion> &regions)
       : options(options), operands(names), instructions(instructions),
-        labels(labels), isUnit(isUnit), context(context),
+        labels(labels), regions(regions), isUnit(isUnit), context(context),
         resolver(context, *options.target) {}
 
   /// Lays out `program`; returns the address after its last instruction.
@@ -232,6 +236,10 @@ private:
 
   const InstructionFacts &getFacts(Operation *op);
   LogicalResult placeAll(Block &program);
+  bool declareRegion(MemoryRegionOp region);
+  LogicalResult placeRegions(uint64_t textEnd);
+  LogicalResult checkRegionOverlaps(uint64_t textEnd);
+  LogicalResult placeRegionLabels();
   LogicalResult layOut(Operation *op, uint64_t address);
   LogicalResult layOutTarget(Operation *op, LabelFixup fixup,
                              LaidOutInstruction out, LabelAttr label);
@@ -248,6 +256,7 @@ private:
   OperandReader operands;
   std::vector<LaidOutInstruction> &instructions;
   std::vector<PlacedLabel> &labels;
+  std::vector<LaidOutRegion> &regions;
   /// Whether the block is one unit of a program, whose other units place
   /// labels too.
   bool isUnit;
@@ -313,14 +322,20 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   bool placedAll = true;
   for (Operation &topLevel : program)
     topLevel.walk<WalkOrder::PreOrder>([&](Operation *op) {
-      if (isa<vorlu::mavo::LabelOp>(op)) {
+      if (auto placement = dyn_cast<vorlu::mavo::LabelOp>(op)) {
         LabelAttr label = placements.place(op);
         if (!label) {
           placedAll = false;
           return;
         }
         labelPositions.try_emplace(label, labels.size());
-        labels.push_back({label, 0, op});
+        labels.push_back({label, 0, op, 0,
+                          placement.getGlobal() ||
+                              label.getName() == kEntryLabelName});
+        return;
+      }
+      if (auto region = dyn_cast<MemoryRegionOp>(op)) {
+        placedAll &= declareRegion(region);
         return;
       }
       if (!isa<vorlu::mavo::InstructionOpInterface>(op))
@@ -346,6 +361,125 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   }
   settlePending();
   endAddress = address;
+  if (!placedAll)
+    return failure();
+  // A unit's regions go where the whole program's text ends, which only the
+  // whole program's layout knows.
+  if (isUnit)
+    return success();
+  return placeRegions(address);
+}
+
+/// Records `region` in program order, its name and labels placed by it.
+bool LayoutBuilder::declareRegion(MemoryRegionOp region) {
+  const TargetDescription &target = *options.target;
+  bool placedNames = placements.placeName(
+      LabelAttr::get(context, region.getRegionName()), region);
+  for (const MemoryRegionOp::RegionLabel &label : region.getRegionLabels())
+    placedNames &=
+        placements.placeName(LabelAttr::get(context, label.name), region);
+  ArrayRef<uint8_t> contents = region.getInitialContents();
+  regions.push_back(
+      {region.getRegionName().str(),
+       region.getAddress() ? uint64_t(*region.getAddress()) : 0,
+       uint64_t(region.getSize()), uint64_t(region.getAlignment()),
+       std::vector<uint8_t>(contents.begin(), contents.end()),
+       target.getSection(contents.empty() ? SectionKind::ZeroData
+                                          : SectionKind::Data),
+       region.isRegionNameGlobal(), region});
+  return placedNames;
+}
+
+// The regions without an address of their own follow one another from the
+// data address: those with contents first, then those of zeros, each in
+// program order, as a linker puts .data before .bss.
+LogicalResult LayoutBuilder::placeRegions(uint64_t textEnd) {
+  if (regions.empty())
+    return success();
+  const TargetDescription &target = *options.target;
+  uint64_t next = options.dataAddress
+                      ? *options.dataAddress
+                      : llvm::alignTo(textEnd, kDefaultDataAlignment);
+  for (SectionKind kind : {SectionKind::Data, SectionKind::ZeroData})
+    for (LaidOutRegion &region : regions) {
+      if (region.section != target.getSection(kind) ||
+          cast<MemoryRegionOp>(region.source).getAddress())
+        continue;
+      region.address = llvm::alignTo(next, region.alignment);
+      next = region.getEndAddress();
+    }
+  llvm::stable_sort(regions, [](const LaidOutRegion &a, const LaidOutRegion &b) {
+    return a.address < b.address;
+  });
+  if (failed(checkRegionOverlaps(textEnd)))
+    return failure();
+  return placeRegionLabels();
+}
+
+/// "0x00001000 to 0x0000100f": the bytes from `address` on, `size` of them.
+static std::string describeBytes(uint64_t address, uint64_t size) {
+  return hex(address) + " to " + hex(address + size - 1);
+}
+
+LogicalResult LayoutBuilder::checkRegionOverlaps(uint64_t textEnd) {
+  const TargetDescription &target = *options.target;
+  const uint64_t limit = target.getAddressLimit();
+  uint64_t textStart = options.textAddress;
+  bool fits = true;
+  // The region that reaches furthest of those before, in address order.
+  const LaidOutRegion *furthest = nullptr;
+  for (const LaidOutRegion &region : regions) {
+    auto report = [&] {
+      fits = false;
+      return region.source->emitOpError()
+             << "places the region \"" << region.name << "\" at "
+             << describeBytes(region.address, region.size);
+    };
+    if (region.getEndAddress() > limit)
+      report() << ", past the " << target.xlen << "-bit address space";
+    else if (region.address < textEnd && textStart < region.getEndAddress())
+      report() << ", which overlaps the text at "
+               << describeBytes(textStart, textEnd - textStart);
+    else if (furthest && region.address < furthest->getEndAddress()) {
+      InFlightDiagnostic diagnostic = report();
+      diagnostic << ", which overlaps the region \"" << furthest->name
+                 << "\" at "
+                 << describeBytes(furthest->address, furthest->size);
+      diagnostic.attachNote(furthest->source->getLoc())
+          << "the region \"" << furthest->name << "\" is declared here";
+    }
+    if (!furthest || region.getEndAddress() > furthest->getEndAddress())
+      furthest = &region;
+  }
+  return success(fits);
+}
+
+LogicalResult LayoutBuilder::placeRegionLabels() {
+  const TargetDescription &target = *options.target;
+  bool placedAll = true;
+  auto place = [&](const LaidOutRegion &region, StringRef name,
+                   uint64_t offset, bool isGlobal) {
+    uint64_t address = region.address + offset;
+    // The end of a region that ends at the top of the address space has no
+    // address.
+    if (address >= target.getAddressLimit()) {
+      region.source->emitOpError()
+          << "places the label \"" << name << "\" at " << hex(address)
+          << ", past the " << target.xlen << "-bit address space";
+      placedAll = false;
+      return;
+    }
+    auto label = LabelAttr::get(context, name);
+    labelPositions.try_emplace(label, labels.size());
+    labels.push_back({label, uint32_t(address), region.source, region.section,
+                      isGlobal || name == kEntryLabelName});
+  };
+  for (const LaidOutRegion &region : regions) {
+    place(region, region.name, 0, region.isGlobal);
+    for (const MemoryRegionOp::RegionLabel &label :
+         cast<MemoryRegionOp>(region.source).getRegionLabels())
+      place(region, label.name, label.offset, label.isGlobal);
+  }
   return success(placedAll);
 }
 
@@ -422,7 +556,8 @@ LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
 LogicalResult LayoutBuilder::expandLoadAddress(Operation *op, uint64_t address,
                                                ArrayRef<Attribute> constants) {
   OpOperand &operand = op->getOpOperands().back();
-  if (isa<vorlu::mavo::MemoryType>(operand.get().getType()))
+  if (isa<vorlu::mavo::MemoryType>(operand.get().getType()) &&
+      !operand.get().getDefiningOp<MemoryRegionOp>())
     return operands.emitOperandDiagnostic(op, operand)
            << " is a memory, which the program does not place; only a label "
               "or a number has an address to load";
@@ -485,7 +620,7 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
   ProgramLayout layout;
   layout.startAddress = uint32_t(options.textAddress);
   LayoutBuilder builder(context, options, names, isUnit, layout.instructions,
-                        layout.labels);
+                        layout.labels, layout.regions);
   FailureOr<uint64_t> end = builder.run(block);
   if (failed(end))
     return failure();

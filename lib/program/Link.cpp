@@ -24,6 +24,11 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     MLIRContext *context, const EmissionOptions &options,
     const SourceValueNames &names, std::vector<UnitOutput> &units,
     raw_ostream &output) {
+  // Regions are placed after the whole text, by the whole program's layout.
+  if (llvm::any_of(units, [](const UnitOutput &unit) {
+        return unit.holdsRegions;
+      }))
+    return std::nullopt;
   // Sizes first: each unit starts where the one before it ends, and each
   // label it places is at its offset from there. A label placed again is
   // reported at each later placement, as the whole program's layout does,

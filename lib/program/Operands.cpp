@@ -37,8 +37,12 @@ static bool isValueOfOperandType(Attribute constant, Type operandType) {
 
 // The host constant is read directly since nearly every operand has one.
 Attribute vorlu::mavotest::program::getConstantValue(Value value) {
-  if (auto constant = value.getDefiningOp<vorlu::mavo::ConstantOp>())
+  Operation *definition = value.getDefiningOp();
+  if (auto constant = dyn_cast_or_null<vorlu::mavo::ConstantOp>(definition))
     return constant.getValue();
+  if (auto region = dyn_cast_or_null<vorlu::mavo::MemoryRegionOp>(definition))
+    return vorlu::mavo::LabelAttr::get(region.getContext(),
+                                       region.getRegionName());
   Attribute matched;
   if (matchPattern(value, m_Constant(&matched)))
     return matched;
@@ -102,11 +106,16 @@ vorlu::mavo::LabelAttr LabelPlacements::place(Operation *placement) {
                         "needs its name";
     return {};
   }
+  return placeName(label, placement) ? label : vorlu::mavo::LabelAttr();
+}
+
+bool LabelPlacements::placeName(vorlu::mavo::LabelAttr label,
+                                Operation *placement) {
   auto [first, inserted] = firstPlacements.try_emplace(label, placement);
   if (!inserted) {
     (void)vorlu::mavo::LabelOp::emitPlacedTwice(placement, first->second,
                                                 label);
-    return {};
+    return false;
   }
-  return label;
+  return true;
 }

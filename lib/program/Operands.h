@@ -24,7 +24,9 @@ namespace vorlu::mavotest::program {
 
 class SourceValueNames;
 
-/// The constant value of `value`, or null when it has none.
+/// The constant value of `value`, or null when it has none. The memory of a
+/// `mavo.memory_region` is the label of the region's name: its address is
+/// the region's.
 mlir::Attribute getConstantValue(mlir::Value value);
 
 /// Reads and checks the operands of instructions.
@@ -62,6 +64,11 @@ public:
   /// null, after an error at `placement`, when its label is not a constant
   /// or was placed before.
   vorlu::mavo::LabelAttr place(mlir::Operation *placement);
+
+  /// Records that `placement` (a `mavo.label`, or the `mavo.memory_region`
+  /// of a region's name or label) places `label`; false, after an error at
+  /// `placement`, when it was placed before.
+  bool placeName(vorlu::mavo::LabelAttr label, mlir::Operation *placement);
 
 private:
   llvm::DenseMap<vorlu::mavo::LabelAttr, mlir::Operation *> firstPlacements;

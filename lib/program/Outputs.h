@@ -196,6 +196,7 @@ public:
       text.reserveExtraSpace(9 * layout->getInstructions().size());
     LogicalResult emitted = emitLaidOut(*layout);
     if (unit) {
+      unit->holdsRegions = !layout->getRegions().empty();
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
         unit->labels.push_back(
@@ -351,12 +352,14 @@ private:
            << "wrote no machine word for its operands";
   }
 
-  /// Visits labels and instructions in program order: each label before
-  /// the instruction at its address.
+  /// Visits the text's labels and instructions in program order: each label
+  /// before the instruction at its address.
   template <typename LabelFn, typename InstructionFn>
   static LogicalResult walkInOrder(const ProgramLayout &layout, LabelFn onLabel,
                                    InstructionFn onInstruction) {
-    ArrayRef<PlacedLabel> labels = layout.getLabels();
+    // The regions' labels follow the text's.
+    ArrayRef<PlacedLabel> labels = layout.getLabels().take_while(
+        [](const PlacedLabel &label) { return label.section == 0; });
     size_t nextLabel = 0;
     for (const LaidOutInstruction &instruction : layout.getInstructions()) {
       for (; nextLabel < labels.size() &&

@@ -2,6 +2,7 @@
 
 #include "mavotest/Program/Target.h"
 
+#include "llvm/ADT/STLExtras.h"
 #include "llvm/Support/ErrorHandling.h"
 
 using namespace vorlu::mavotest::program;
@@ -15,9 +16,19 @@ TargetDescription::getRelocationName(RelocationKind kind) const {
   llvm_unreachable("unknown relocation kind");
 }
 
+unsigned TargetDescription::getSection(SectionKind kind) const {
+  for (auto [index, section] : llvm::enumerate(sections))
+    if (section.kind == kind)
+      return index;
+  llvm_unreachable("the target has no section of this kind");
+}
+
 const TargetDescription &vorlu::mavotest::program::getRV32ITarget() {
   static constexpr SectionDescription sections[] = {
       {".text", SectionKind::Text, /*alignmentLog2=*/2},
+      // Each region is aligned on its own.
+      {".data", SectionKind::Data, /*alignmentLog2=*/0},
+      {".bss", SectionKind::ZeroData, /*alignmentLog2=*/0},
   };
   static const TargetDescription target = {
       /*triple=*/"riscv32-unknown-elf",

@@ -66,6 +66,9 @@ struct UnitOutput {
   std::vector<PendingPlace> pendingPlaces;
   /// Where each label of `labels` is placed.
   std::vector<mlir::Location> labelPlaces;
+  /// Whether it declares memory regions, which only the whole program's
+  /// layout places.
+  bool holdsRegions = false;
 };
 
 /// Emits a unit of a program that stands in a block of its own, as
@@ -80,13 +83,15 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 /// Links the outputs of a program's units and writes them, in program
 /// order, as `emitProgram` writes the whole program: sizes first, then
 /// every unit's start and every label's address, then the pending
-/// instructions with the arithmetic of the whole program's layout. Reports
+/// instructions with the arithmetic of the whole program's layout, unless a
+/// unit holds memory regions. Reports
 /// at the places the units kept, as the whole program's layout words them,
 /// a label placed in two units (and then nothing else), and every pending
 /// instruction whose label is never placed or out of reach; what it wrote
 /// to `output` by then is to be dropped. Nothing, having reported nothing,
 /// where only the whole program's layout can say where: a program past the
-/// end of the address space, an object that LLVM's MC layer refuses.
+/// end of the address space, an object that LLVM's MC layer refuses, and
+/// memory regions, which go after the whole program's text.
 std::optional<mlir::LogicalResult>
 linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
            const SourceValueNames &names, std::vector<UnitOutput> &units,

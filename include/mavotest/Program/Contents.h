@@ -1,7 +1,8 @@
 //===- Contents.h - what a test program may hold ----------------*- C++ -*-===//
 //
-// A program is its instructions; around them it may hold only what gives
-// their operands values or places them, none of which is emitted. Anything
+// A program is its instructions and its memory regions; around them it may
+// hold only what gives their operands values or places them, none of which
+// is emitted. Anything
 // else would be dropped from every output without a word, so it is an error
 // at the operation.
 //
@@ -26,7 +27,8 @@ namespace vorlu::mavotest::program {
 bool isProgramScaffolding(mlir::Operation *op);
 
 /// Reports every operation nested in `program` that is neither an
-/// instruction nor scaffolding, at the operation (not inside it).
+/// instruction, a memory region nor scaffolding, at the operation (not
+/// inside it).
 mlir::LogicalResult verifyProgramContents(mlir::Block &program);
 
 } // namespace vorlu::mavotest::program

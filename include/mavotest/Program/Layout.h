@@ -4,7 +4,8 @@
 // placed label the address of the instruction after it, and every label
 // operand becomes the immediate that the instruction's machine word holds.
 // The `la` pseudo-instruction becomes the two real instructions it stands
-// for. Every output that needs words or addresses (binary text, standard
+// for. The program's memory regions are placed after the text, in its data
+// sections, and their names and labels are labels too. Every output that needs words or addresses (binary text, standard
 // assembly, listings, objects, execution) reads this one layout.
 //
 //===----------------------------------------------------------------------===//
@@ -93,13 +94,43 @@ inline constexpr llvm::StringLiteral kEntryLabelName = "_start";
 struct PlacedLabel {
   vorlu::mavo::LabelAttr label;
   /// The address of the next instruction (the program's end address when
-  /// no instruction follows).
+  /// no instruction follows); for a region's name or label, the region's
+  /// address plus the label's offset.
   uint32_t address;
-  /// The `mavo.label` operation that placed it; null once the unit that
-  /// placed it is gone.
+  /// The `mavo.label` operation that placed it, or the
+  /// `mavo.memory_region` of a region's name or label; null once the unit
+  /// that placed it is gone.
   mlir::Operation *placement;
   /// The section it is in, by position in the target's sections.
   unsigned section = 0;
+  /// Whether other objects may refer to it: `mavo.label %l global`, a name
+  /// in a region's `global [...]`, and `_start`.
+  bool isGlobal = false;
+};
+
+/// A memory region of the program, placed in a data section.
+struct LaidOutRegion {
+  /// The region's name (also a label at its offset 0).
+  std::string name;
+  /// Where it starts.
+  uint64_t address;
+  /// The bytes it takes.
+  uint64_t size;
+  /// A power of two that `address` is a multiple of.
+  uint64_t alignment;
+  /// The initial bytes from its start; empty for zeros. Bytes past them
+  /// are zero.
+  std::vector<uint8_t> contents;
+  /// Its section, by position in the target's sections: the data section
+  /// when it has contents, else the zero-data section.
+  unsigned section;
+  /// Whether its name is global.
+  bool isGlobal;
+  /// The `mavo.memory_region` it comes from; null once it is gone.
+  mlir::Operation *source;
+
+  /// The address after its last byte.
+  uint64_t getEndAddress() const { return address + size; }
 };
 
 /// Where a pending instruction of a unit is reported once its operation is
@@ -121,6 +152,12 @@ struct LayoutOptions {
   /// The address of the first instruction, the start of the text section;
   /// a multiple of its alignment.
   uint64_t textAddress = 0;
+  /// Where the regions without an address of their own begin: the data
+  /// section's regions in program order, each at the next multiple of its
+  /// alignment, then the zero-data section's likewise. Without it, the
+  /// first multiple of `kDefaultDataAlignment` at or after the end of the
+  /// text.
+  std::optional<uint64_t> dataAddress;
   /// Report what the words cannot hold (an odd branch offset, low bits of an
   /// upper immediate) as errors rather than warnings.
   bool fatalWarnings = false;
@@ -137,16 +174,23 @@ struct LayoutOptions {
   }
 };
 
+/// Where the data begins by default: at the next page after the text, as
+/// linkers put a writable segment after an executable one.
+inline constexpr uint64_t kDefaultDataAlignment = 4096;
+
 /// A program laid out from `LayoutOptions::textAddress` on, 4 bytes per
-/// instruction (8 for `la`).
+/// instruction (8 for `la`), and its memory regions in its data sections.
 class ProgramLayout {
 public:
   /// Lays out every instruction and label nested in `program`, in program
   /// order (a pre-order walk). Reports, at the instruction, every one that
   /// cannot be laid out (an operand that is not a constant of its type, a
   /// label that is never placed or out of reach, an instruction without a
-  /// machine word), and every label placed twice; `names` names operands as
-  /// the input wrote them. Fails when anything was reported as an error.
+  /// machine word), every label placed twice (a region's name and labels
+  /// count as placed by the region), and every region that overlaps the
+  /// text or another region or ends past the address space, at the region;
+  /// `names` names operands as the input wrote them. Fails when anything
+  /// was reported as an error.
   static mlir::FailureOr<ProgramLayout> compute(mlir::MLIRContext *context,
                                                 mlir::Block &program,
                                                 const LayoutOptions &options,
@@ -156,7 +200,8 @@ public:
   /// holds) from address 0 on, as `compute` does, except that an instruction
   /// whose label the unit does not place, or whose word holds a label's
   /// absolute address, is left `LabelReference::Pending` for
-  /// `resolvePending`. Reports what `compute` reports about the unit alone;
+  /// `resolvePending`; its regions are listed, in program order, but not
+  /// placed, and their names and labels are not among its labels. Reports what `compute` reports about the unit alone;
   /// a label that is never placed, out of reach, or placed in two units is
   /// not known here.
   static mlir::FailureOr<ProgramLayout>
@@ -186,8 +231,12 @@ public:
   llvm::ArrayRef<LaidOutInstruction> getInstructions() const {
     return instructions;
   }
-  /// The placed labels, in program order.
+  /// The placed labels: those in the text in program order, then the
+  /// regions' in the order of `getRegions()` (each region's name, then its
+  /// labels by offset).
   llvm::ArrayRef<PlacedLabel> getLabels() const { return labels; }
+  /// The memory regions, in address order.
+  llvm::ArrayRef<LaidOutRegion> getRegions() const { return regions; }
   /// The address of the first instruction.
   uint32_t getStartAddress() const { return startAddress; }
   /// The address after the last instruction.
@@ -202,6 +251,7 @@ private:
 
   std::vector<LaidOutInstruction> instructions;
   std::vector<PlacedLabel> labels;
+  std::vector<LaidOutRegion> regions;
   uint32_t startAddress = 0;
   uint64_t endAddress = 0;
 };

@@ -24,9 +24,10 @@ namespace vorlu::mavotest::program {
 enum class SectionKind {
   /// Instructions: allocated and executable.
   Text,
-  /// Initialised data: allocated and writable.
+  /// Data with initial contents: allocated and writable.
   Data,
-  /// Data that starts as zeros: allocated and writable, no file space.
+  /// Data that starts as zeros, which a file holds only the size of:
+  /// allocated and writable.
   ZeroData,
 };
 
@@ -67,13 +68,15 @@ struct TargetDescription {
   llvm::StringLiteral loadAddressAbsoluteHigh;
   llvm::StringLiteral loadAddressLow;
   /// The sections a program is laid out in, in address order; the first
-  /// holds the instructions.
+  /// holds the instructions, one of each kind follows.
   llvm::ArrayRef<SectionDescription> sections;
 
   /// The first address past the address space.
   uint64_t getAddressLimit() const { return uint64_t(1) << xlen; }
   /// The section the instructions go into.
   const SectionDescription &getTextSection() const { return sections.front(); }
+  /// The position in `sections` of the section of `kind`.
+  unsigned getSection(SectionKind kind) const;
   /// Whether `address` can start `section`: an address of the target that
   /// is a multiple of the section's alignment.
   bool isValidSectionAddress(const SectionDescription &section,
@@ -86,7 +89,7 @@ struct TargetDescription {
 };
 
 /// RV32I with the soft-float ABI, without compressed instructions or linker
-/// relaxation, its instructions in `.text`.
+/// relaxation, its instructions in `.text`, its data in `.data` and `.bss`.
 const TargetDescription &getRV32ITarget();
 
 } // namespace vorlu::mavotest::program
