@@ -121,8 +121,8 @@ private:
 };
 
 /// What an executable holds, gathered from a laid-out program for the
-/// executable writer: the words at the text address, the labels as
-/// symbols, the entry.
+/// executable writer: the words at the text address, the regions at theirs,
+/// the labels as symbols, the entry.
 class ExecutableContents {
 public:
   ExecutableContents(const TargetDescription &target,
@@ -144,26 +144,85 @@ public:
     return nullptr;
   }
 
+  /// The regions, each in its section. Regions of one section that follow
+  /// each other with less than a page between them are one section of the
+  /// file (the gaps zeros), named as the target's section; a region further
+  /// away, or after one of another section, starts another, named after the
+  /// section and the region (".data.table"), so that regions placed far
+  /// apart do not fill the file with the zeros between them.
+  void addRegions() {
+    const LaidOutRegion *previous = nullptr;
+    for (const LaidOutRegion &region : layout.getRegions()) {
+      if (!previous || previous->section != region.section ||
+          region.address - previous->getEndAddress() >= kExecutablePageSize)
+        startData(region);
+      DataSection &data = this->data.back();
+      data.end = region.getEndAddress();
+      data.alignment = std::max(data.alignment, region.alignment);
+      if (!region.contents.empty()) {
+        data.bytes.resize(data.end - data.address);
+        llvm::copy(region.contents,
+                   data.bytes.begin() + (region.address - data.address));
+      }
+      previous = &region;
+    }
+  }
+
   /// The image to write, starting at `entry`.
   ExecutableImage getImage(uint64_t entry) const {
     ExecutableImage image;
     image.entry = entry;
-    const SectionDescription &section = target.getTextSection();
-    image.sections.push_back(
-        {section.name, section.kind, layout.getStartAddress(), text.size(),
-         uint64_t(1) << section.alignmentLog2, text});
-    for (const PlacedLabel &label : layout.getLabels()) {
-      StringRef name = label.label.getName();
-      image.symbols.push_back(
-          {name, label.address, /*section=*/0, name == kEntryLabelName});
-    }
+    const SectionDescription &textSection = target.getTextSection();
+    image.sections.push_back({textSection.name, textSection.kind,
+                              layout.getStartAddress(), text.size(),
+                              uint64_t(1) << textSection.alignmentLog2, text});
+    for (const DataSection &section : data)
+      image.sections.push_back(
+          {section.name, target.sections[section.section].kind,
+           section.address, section.end - section.address, section.alignment,
+           section.bytes});
+    for (const PlacedLabel &label : layout.getLabels())
+      image.symbols.push_back({label.label.getName(), label.address,
+                               findSection(label), label.isGlobal});
     return image;
   }
 
 private:
+  /// A section of the file that holds regions of one section of the
+  /// target.
+  struct DataSection {
+    std::string name;
+    unsigned section;
+    uint64_t address, end, alignment;
+    std::vector<uint8_t> bytes;
+  };
+
+  void startData(const LaidOutRegion &region) {
+    const SectionDescription &section = target.sections[region.section];
+    bool first = llvm::none_of(data, [&](const DataSection &other) {
+      return other.section == region.section;
+    });
+    data.push_back({first ? section.name.str()
+                          : (section.name + "." + region.name).str(),
+                    region.section, region.address, region.address,
+                    uint64_t(1) << section.alignmentLog2, {}});
+  }
+
+  /// The image's section of a label: the text, or the one that holds the
+  /// label's address among those of its section (a label at a region's
+  /// end belongs to the region).
+  unsigned findSection(const PlacedLabel &label) const {
+    for (size_t i = 0; i < data.size(); ++i)
+      if (data[i].section == label.section &&
+          data[i].address <= label.address && label.address <= data[i].end)
+        return i + 1;
+    return 0;
+  }
+
   const TargetDescription &target;
   const ProgramLayout &layout;
   std::vector<uint8_t> text;
+  std::vector<DataSection> data;
 };
 
 /// Writes a program in one of the formats into a buffer; or one unit of a
@@ -497,6 +556,7 @@ private:
     ExecutableContents executable(*options.layout.target, layout);
     if (const LaidOutInstruction *noWord = executable.addInstructions())
       return reportNoWord(*noWord);
+    executable.addRegions();
     FailureOr<std::optional<uint64_t>> entry = findEntry(layout);
     if (failed(entry))
       return failure();
