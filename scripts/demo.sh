@@ -3,9 +3,11 @@
 # out twin as machine words beside their assembly, through mavotest-translate;
 # then takes a complete program all the way: its listing, an object file of
 # ours and one GNU as assembles from our standard assembly, both linked and
-# run under qemu-riscv32, with their exit codes; the executable our tools
-# write alone, run under qemu-riscv32 and on the executable model; and runs
-# it on the model, with a trace of its first steps and its final registers.
+# run under qemu-riscv32, with their exit codes; a program with data as the
+# executable our tools write alone, run under qemu-riscv32 and on the
+# executable model with the same output and exit code, and its signature;
+# and runs the first program on the model, with a trace of its first steps
+# and its final registers.
 set -euo pipefail
 build=${1:-build}
 translate="$build/bin/mavotest-translate"
@@ -49,15 +51,29 @@ for object in ours gnu; do
 done
 
 echo
-echo "== Built into an executable by mavotest-translate alone (no assembler, no linker)"
-"$translate" --emit-executable "$program" -o "$work/executable"
-llvm-readelf-22 --program-headers "$work/executable" | sed -n '/^Program Headers:/,/^$/p'
+data_program=examples/running-sums.mlir
+echo "== A program with data, $data_program, built into an executable by mavotest-translate alone (no assembler, no linker)"
+"$translate" --emit-executable "$data_program" -o "$work/sums"
+llvm-readelf-22 --sections --program-headers "$work/sums" |
+  sed -n -e '/^  \[ *[1-9]\] \.\(text\|data\|bss\)/p' -e '/^  Type  /,/^$/p'
 status=0
-qemu-riscv32 "$work/executable" || status=$?
-echo "qemu-riscv32 ./executable: exit code $status"
+qemu-riscv32 "$work/sums" > "$work/sums.qemu" || status=$?
+echo "qemu-riscv32 ./sums: exit code $status, output:"
+cat "$work/sums.qemu"
+qemu_status=$status
 status=0
-"$build/bin/mavotest-run" "$work/executable" 2>/dev/null || status=$?
-echo "mavotest-run ./executable: exit code $status"
+"$build/bin/mavotest-run" "$work/sums" --signature="$work/sums.sig" \
+  --report="$work/sums.report" > "$work/sums.run" || status=$?
+echo "mavotest-run ./sums --signature=sums.sig: exit code $status, output:"
+cat "$work/sums.run"
+if [ "$status" = "$qemu_status" ] && cmp -s "$work/sums.qemu" "$work/sums.run"; then
+  echo "(the same output and exit code as under qemu-riscv32)"
+else
+  echo "(NOT the output and exit code of qemu-riscv32)"
+  exit 1
+fi
+echo "its signature, the words from begin_signature to end_signature:"
+cat "$work/sums.sig"
 
 echo
 echo "== Run on the executable model: mavotest-run --trace, its first steps and how it ends"
