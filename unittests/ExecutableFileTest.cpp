@@ -158,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
     Layouts, ExecutableLayoutTest,
     testing::Values(
         Layout{"TextAlone", {text(0x10000)}, {{0x10000, 8, RX}}},
+        // Where the page offset is below the headers' end, and where it is
+        // near the page's end.
+        Layout{"TextNearThePageStart", {text(0x10010)}, {{0x10010, 8, RX}}},
+        Layout{"TextNearThePageEnd", {text(0x10ff8)}, {{0x10ff8, 8, RX}}},
         // Data on the next page, zero data right after it: the zero data's
         // memory follows the data's bytes in one segment.
         Layout{"DataThenZeroData",

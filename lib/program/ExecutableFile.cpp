@@ -160,9 +160,10 @@ LogicalResult vorlu::mavotest::program::writeExecutableFile(
       segments.size() *
           (is64 ? sizeof(ELF::Elf64_Phdr) : sizeof(ELF::Elf32_Phdr));
   for (Segment &segment : segments) {
-    uint64_t inPage = segment.address % kExecutablePageSize;
-    segment.offset = llvm::alignTo(fileEnd - inPage, kExecutablePageSize) +
-                     inPage;
+    segment.offset = llvm::alignDown(fileEnd, kExecutablePageSize) +
+                     segment.address % kExecutablePageSize;
+    if (segment.offset < fileEnd)
+      segment.offset += kExecutablePageSize;
     fileEnd = segment.offset + (segment.fileEnd - segment.address);
   }
 
