@@ -112,6 +112,8 @@ TEST_P(ExecutableLayoutTest, LoadsEverySectionAtItsAddress) {
       llvm::StringRef(out.data(), out.size()));
   ASSERT_TRUE(bool(file)) << llvm::toString(file.takeError());
   const auto &header = file->getHeader();
+  EXPECT_EQ(header.e_ident[ELF::EI_OSABI], ELF::ELFOSABI_NONE);
+  EXPECT_EQ(header.e_ident[ELF::EI_ABIVERSION], 0);
   EXPECT_EQ(header.e_type, ELF::ET_EXEC);
   EXPECT_EQ(header.e_machine, ELF::EM_RISCV);
   EXPECT_EQ(header.e_flags, 0u);

@@ -171,7 +171,10 @@ LogicalResult vorlu::mavotest::program::writeExecutableFile(
   ELFYAML::FileHeader &header = object.Header;
   header.Class = ELFYAML::ELF_ELFCLASS(is64 ? ELF::ELFCLASS64 : ELF::ELFCLASS32);
   header.Data = ELFYAML::ELF_ELFDATA(ELF::ELFDATA2LSB);
+  // Every field that yaml2obj's reader would fill in: the description is
+  // not read from text, and nothing else initialises them.
   header.OSABI = ELFYAML::ELF_ELFOSABI(ELF::ELFOSABI_NONE);
+  header.ABIVersion = 0;
   header.Type = ELFYAML::ELF_ET(ELF::ET_EXEC);
   header.Machine = ELFYAML::ELF_EM(ELF::EM_RISCV);
   header.Flags = ELFYAML::ELF_EF(getHeaderFlags(target));
