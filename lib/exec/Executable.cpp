@@ -40,9 +40,12 @@ Executable::fromLayout(const program::ProgramLayout &layout) {
   Executable executable(std::move(*program));
   for (const program::PlacedLabel &placed : layout.getLabels())
     executable.addSymbol(placed.label.getName(), placed.address);
-  // Data regions of a layout join here as segments once programs hold them.
-  if (std::optional<uint32_t> start = executable.lookupSymbol("_start"))
-    executable.setEntry(*start);
+  // A region's initial bytes are written; the rest of it reads zero.
+  for (const program::LaidOutRegion &region : layout.getRegions())
+    executable.addSegment({uint32_t(region.address), region.contents,
+                           uint32_t(region.size)});
+  if (const program::PlacedLabel *entry = layout.getEntry())
+    executable.setEntry(entry->address);
   return executable;
 }
 

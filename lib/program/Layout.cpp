@@ -20,8 +20,10 @@
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
+#include "mavo/MAVOProgram.h"
 
 #include "mlir/IR/Block.h"
+#include "mlir/IR/BuiltinOps.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/Support/MathExtras.h"
 #include "llvm/Support/Format.h"
@@ -618,6 +620,7 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
                            const LayoutOptions &options,
                            const SourceValueNames &names, bool isUnit) {
   ProgramLayout layout;
+  layout.target = options.target;
   layout.startAddress = uint32_t(options.textAddress);
   LayoutBuilder builder(context, options, names, isUnit, layout.instructions,
                         layout.labels, layout.regions);
@@ -625,7 +628,70 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
   if (failed(end))
     return failure();
   layout.endAddress = *end;
+  if (isUnit)
+    return layout;
+  StringRef entry = options.entry.empty() ? StringRef(kEntryLabelName)
+                                          : StringRef(options.entry);
+  auto found = llvm::find_if(layout.labels, [&](const PlacedLabel &label) {
+    return label.label.getName() == entry;
+  });
+  if (found != layout.labels.end()) {
+    found->isGlobal = true;
+    layout.entry = found - layout.labels.begin();
+  } else if (!options.entry.empty()) {
+    Location where = block.empty() ? Location(UnknownLoc::get(context))
+                                   : block.front().getLoc();
+    return emitError(where) << "the program's entry \"" << entry
+                            << "\" is never placed in it";
+  }
   return layout;
+}
+
+std::vector<DataSectionImage> ProgramLayout::getDataSections() const {
+  std::vector<DataSectionImage> images;
+  for (unsigned section = 0; section < target->sections.size(); ++section) {
+    DataSectionImage image{section, 0, 0, 1, {}, {}};
+    for (const LaidOutRegion &region : regions)
+      if (region.section == section) {
+        image.regions.push_back(&region);
+        image.alignment = std::max(image.alignment, region.alignment);
+      }
+    if (image.regions.empty())
+      continue;
+    image.address =
+        llvm::alignDown(image.regions.front()->address, image.alignment);
+    image.size = image.regions.back()->getEndAddress() - image.address;
+    if (target->sections[section].kind != SectionKind::ZeroData) {
+      image.bytes.resize(image.size);
+      for (const LaidOutRegion *region : image.regions)
+        llvm::copy(region->contents,
+                   image.bytes.begin() + (region->address - image.address));
+    }
+    images.push_back(std::move(image));
+  }
+  return images;
+}
+
+LayoutOptions vorlu::mavotest::program::applyProgramPlacement(
+    LayoutOptions options, Block &program, const PlacementFlags &flags) {
+  if (program.getOperations().size() == 1)
+    if (auto module = dyn_cast<ModuleOp>(program.front())) {
+      vorlu::mavo::ProgramPlacement placement =
+          vorlu::mavo::getProgramPlacement(module);
+      if (placement.textAddress)
+        options.textAddress = *placement.textAddress;
+      if (placement.dataAddress)
+        options.dataAddress = placement.dataAddress;
+      if (placement.entry)
+        options.entry = placement.entry.getName().str();
+    }
+  if (flags.textAddress)
+    options.textAddress = *flags.textAddress;
+  if (flags.dataAddress)
+    options.dataAddress = flags.dataAddress;
+  if (flags.entry)
+    options.entry = *flags.entry;
+  return options;
 }
 
 FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,

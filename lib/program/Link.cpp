@@ -103,7 +103,7 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   for (size_t index = 0; index < units.size(); ++index)
     for (const PlacedLabel &label : units[index].labels)
       labels.push_back({label.label, uint32_t(starts[index] + label.address),
-                        nullptr});
+                        nullptr, label.section, label.isGlobal});
   writer.writeHeader(labels);
 
   ObjectContents object(*options.layout.target, options.layout.textAddress);

@@ -159,11 +159,20 @@ LogicalResult emitProgramOrUnit(MLIRContext *context, Block &program,
 
 } // namespace
 
+EmissionOptions vorlu::mavotest::program::detail::withProgramPlacement(
+    const EmissionOptions &options, Block &program) {
+  EmissionOptions placed = options;
+  placed.layout =
+      applyProgramPlacement(options.layout, program, options.placement);
+  return placed;
+}
+
 LogicalResult vorlu::mavotest::program::emitProgram(
     MLIRContext *context, Block &program, const EmissionOptions &options,
     const SourceValueNames &names, raw_ostream &output) {
-  return emitProgramOrUnit(context, program, options, names, &output,
-                           /*unit=*/nullptr);
+  return emitProgramOrUnit(context, program,
+                           withProgramPlacement(options, program), names,
+                           &output, /*unit=*/nullptr);
 }
 
 LogicalResult vorlu::mavotest::program::detail::emitUnit(

@@ -24,10 +24,8 @@
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
-#include "mavo/MAVOProgram.h"
 
 #include "mlir/IR/Block.h"
-#include "mlir/IR/BuiltinOps.h"
 #include "mlir/IR/Diagnostics.h"
 #include "mlir/IR/MLIRContext.h"
 #include "llvm/ADT/SmallString.h"
@@ -258,8 +256,8 @@ public:
       unit->holdsRegions = !layout->getRegions().empty();
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
-        unit->labels.push_back(
-            {label.label, label.address, nullptr, label.section});
+        unit->labels.push_back({label.label, label.address, nullptr,
+                                label.section, label.isGlobal});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
     }
@@ -276,9 +274,21 @@ public:
     text << target.assemblyPrologue << '\t' << section.name << "\n\t.p2align "
          << section.alignmentLog2 << '\n';
     for (const PlacedLabel &label : labels)
-      if (label.label.getName() == kEntryLabelName)
-        text << "\t.globl " << kEntryLabelName << "\n";
+      if (label.isGlobal)
+        text << "\t.globl " << label.label.getName() << "\n";
     endFixedLines();
+  }
+
+  /// Writes what follows the text: in standard assembly each data section
+  /// with its regions, their labels and bytes; in a listing the contents of
+  /// the data section.
+  void writeData(const ProgramLayout &layout) {
+    if (layout.getRegions().empty())
+      return;
+    if (options.format == OutputFormat::Assembly)
+      writeDataAssembly(layout);
+    else if (options.format == OutputFormat::Listing)
+      writeDataListing(layout);
   }
 
   /// Writes the line of a placed label, if the format has one.
@@ -381,6 +391,11 @@ private:
           emittedAll = false;
           return;
         }
+        if (auto region = dyn_cast<vorlu::mavo::MemoryRegionOp>(op)) {
+          if (!writeDialectRegion(region, placements))
+            emittedAll = false;
+          return;
+        }
         auto instruction = dyn_cast<InstructionOpInterface>(op);
         if (!instruction)
           return;
@@ -400,6 +415,143 @@ private:
         endLine(op);
       });
     return success(emittedAll);
+  }
+
+  /// Each data section: `.p2align` of its largest alignment, so that a
+  /// linker puts it at such a multiple, then each region at its distance
+  /// from the section's start (`.zero` between regions), its labels at
+  /// their offsets, its initial bytes as `.byte` and the zeros after them
+  /// as `.zero`: what GNU as and llvm-mc both assemble into exactly the
+  /// section's bytes.
+  void writeDataAssembly(const ProgramLayout &layout) {
+    const TargetDescription &target = *options.layout.target;
+    // The regions' labels follow the text's, each region's together.
+    llvm::DenseMap<Operation *, ArrayRef<PlacedLabel>> regionLabels;
+    ArrayRef<PlacedLabel> labels = layout.getLabels();
+    for (size_t begin = 0; begin < labels.size();) {
+      size_t end = begin + 1;
+      while (end < labels.size() &&
+             labels[end].placement == labels[begin].placement)
+        ++end;
+      if (labels[begin].section != 0)
+        regionLabels[labels[begin].placement] = labels.slice(begin, end - begin);
+      begin = end;
+    }
+    for (const DataSectionImage &image : layout.getDataSections()) {
+      text << '\t' << target.sections[image.section].name << "\n\t.p2align "
+           << llvm::Log2_64(image.alignment) << '\n';
+      uint64_t address = image.address;
+      for (const LaidOutRegion *region : image.regions) {
+        writeZeros(region->address - address);
+        uint64_t offset = 0;
+        for (const PlacedLabel &label : regionLabels.lookup(region->source)) {
+          writeRegionBytes(*region, offset, label.address - region->address);
+          offset = label.address - region->address;
+          text << label.label.getName() << ':';
+          endLine(region->source);
+        }
+        writeRegionBytes(*region, offset, region->size);
+        address = region->getEndAddress();
+      }
+    }
+  }
+
+  /// The bytes of `region` from offset `begin` to `end`: its initial bytes
+  /// as `.byte`, 16 a line, the zeros after them as `.zero`.
+  void writeRegionBytes(const LaidOutRegion &region, uint64_t begin,
+                        uint64_t end) {
+    uint64_t given = std::min<uint64_t>(end, region.contents.size());
+    for (uint64_t at = begin; at < given; at += 16) {
+      text << "\t.byte ";
+      for (uint64_t i = at; i < std::min(given, at + 16); ++i)
+        text << (i == at ? "" : ", ") << unsigned(region.contents[i]);
+      text << '\n';
+    }
+    writeZeros(end - std::max(begin, given));
+    endFixedLines();
+  }
+
+  void writeZeros(uint64_t count) {
+    if (count > 0)
+      text << "\t.zero " << count << '\n';
+    endFixedLines();
+  }
+
+  /// The data section as `objdump -s -j .data` shows it: after a blank
+  /// line and the section's title, 16 bytes a line, its address (at least
+  /// 4 digits, as many as its last address needs), the bytes in groups of
+  /// 4, and the printable ones as text. The zero-data section holds no
+  /// contents to show, as in objdump.
+  void writeDataListing(const ProgramLayout &layout) {
+    const TargetDescription &target = *options.layout.target;
+    for (const DataSectionImage &image : layout.getDataSections()) {
+      if (target.sections[image.section].kind == SectionKind::ZeroData)
+        continue;
+      text << "\nContents of section " << target.sections[image.section].name
+           << ":\n";
+      uint64_t last = image.address + image.size - 1;
+      unsigned width = std::max(4u, unsigned(llvm::utohexstr(last).size()));
+      for (uint64_t line = 0; line < image.size; line += 16) {
+        text << ' '
+             << llvm::format_hex_no_prefix(image.address + line, width) << ' ';
+        for (uint64_t i = line; i < line + 16; ++i) {
+          if (i < image.size)
+            text << llvm::format_hex_no_prefix(image.bytes[i], 2);
+          else
+            text << "  ";
+          if (i % 4 == 3)
+            text << ' ';
+        }
+        text << ' ';
+        for (uint64_t i = line; i < line + 16; ++i)
+          text << (i >= image.size                ? ' '
+                   : llvm::isPrint(image.bytes[i]) ? char(image.bytes[i])
+                                                   : '.');
+        text << '\n';
+      }
+    }
+    endFixedLines();
+  }
+
+  /// A region in dialect syntax: its operation as the host dialect prints
+  /// it, without its result and type (`mavo.memory_region @table size 16
+  /// ...`), on one line. Its name and labels are placed like labels.
+  bool writeDialectRegion(vorlu::mavo::MemoryRegionOp region,
+                          LabelPlacements &placements) {
+    SmallVector<vorlu::mavo::LabelAttr> names = {
+        vorlu::mavo::LabelAttr::get(context, region.getRegionName())};
+    for (const auto &label : region.getRegionLabels())
+      names.push_back(vorlu::mavo::LabelAttr::get(context, label.name));
+    bool placedAll = true;
+    for (vorlu::mavo::LabelAttr name : names) {
+      if (!placements.placeName(name, region)) {
+        placedAll = false;
+        continue;
+      }
+      // Other units must not place it again.
+      if (unit) {
+        unit->labels.push_back({name, 0, nullptr});
+        unit->labelPlaces.push_back(region.getLoc());
+      }
+    }
+    if (!placedAll)
+      return false;
+    // Written part by part: printing the operation would number every
+    // value of its function first.
+    text << region->getName() << " @" << region.getRegionName() << " size "
+         << region.getSize();
+    if (region.getAlignment() != 1)
+      text << " align " << region.getAlignment();
+    if (std::optional<int64_t> address = region.getAddress())
+      text << " at " << *address;
+    if (StringAttr bytes = region.getInitialBytesAttr())
+      text << " bytes " << bytes;
+    if (DictionaryAttr labels = region.getLabelsAttr())
+      text << " labels " << labels;
+    if (ArrayAttr globals = region.getGlobalLabelsAttr())
+      text << " global " << globals;
+    endLine(region);
+    return true;
   }
 
   LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
@@ -452,13 +604,18 @@ private:
       return emitObject(layout);
     if (options.format == OutputFormat::Executable)
       return emitExecutable(layout);
-    return walkInOrder(
-        layout, [&](const PlacedLabel &label) { writeLabel(label); },
-        [&](const LaidOutInstruction &instruction) {
-          if (instruction.reference == LabelReference::Pending)
-            return hold(instruction);
-          return writeInstruction(instruction);
-        });
+    if (failed(walkInOrder(
+            layout, [&](const PlacedLabel &label) { writeLabel(label); },
+            [&](const LaidOutInstruction &instruction) {
+              if (instruction.reference == LabelReference::Pending)
+                return hold(instruction);
+              return writeInstruction(instruction);
+            })))
+      return failure();
+    // A unit's regions are written by the whole program's run.
+    if (!unit)
+      writeData(layout);
+    return success();
   }
 
   /// Leaves an instruction of a unit to the whole program's labels: what it
@@ -505,6 +662,10 @@ private:
   }
 
   LogicalResult emitObject(const ProgramLayout &layout) {
+    if (!layout.getRegions().empty())
+      return layout.getRegions().front().source->emitOpError()
+             << "is not written: memory regions are not written into "
+                "objects yet";
     ObjectContents object(*options.layout.target, layout.getStartAddress());
     object.reserve(layout.getInstructions().size());
     for (const PlacedLabel &label : layout.getLabels())
@@ -523,48 +684,20 @@ private:
     return success();
   }
 
-  /// The label at which an executable starts: `_start` where the program
-  /// places it, else the program's `mavo.entry`, else none (the first
-  /// instruction). Null after reporting an entry that is placed nowhere.
-  FailureOr<std::optional<uint64_t>> findEntry(const ProgramLayout &layout) {
-    auto find = [&](StringRef name) -> const PlacedLabel * {
-      for (const PlacedLabel &label : layout.getLabels())
-        if (label.label.getName() == name)
-          return &label;
-      return nullptr;
-    };
-    if (const PlacedLabel *start = find(kEntryLabelName))
-      return std::optional<uint64_t>(start->address);
-    ModuleOp module;
-    if (program && llvm::hasSingleElement(*program))
-      module = dyn_cast<ModuleOp>(program->front());
-    if (!module)
-      return std::optional<uint64_t>();
-    vorlu::mavo::LabelAttr entry =
-        vorlu::mavo::getProgramPlacement(module).entry;
-    if (!entry)
-      return std::optional<uint64_t>();
-    if (const PlacedLabel *label = find(entry.getName()))
-      return std::optional<uint64_t>(label->address);
-    return module.emitError()
-           << "the entry label '" << entry.getName()
-           << "' of the program (" << vorlu::mavo::kEntryAttrName
-           << ") is placed nowhere";
-  }
-
   LogicalResult emitExecutable(const ProgramLayout &layout) {
     ExecutableContents executable(*options.layout.target, layout);
     if (const LaidOutInstruction *noWord = executable.addInstructions())
       return reportNoWord(*noWord);
     executable.addRegions();
-    FailureOr<std::optional<uint64_t>> entry = findEntry(layout);
-    if (failed(entry))
-      return failure();
+    // The entry label, which the layout has checked is placed, else the
+    // first instruction.
+    const PlacedLabel *entry = layout.getEntry();
     SmallVector<char, 0> file;
     std::string error;
     if (failed(writeExecutableFile(
             *options.layout.target,
-            executable.getImage(entry->value_or(layout.getStartAddress())),
+            executable.getImage(entry ? entry->address
+                                      : layout.getStartAddress()),
             file, error)))
       return emitError(program && !program->empty()
                            ? program->front().getLoc()

@@ -63,7 +63,9 @@ bool vorlu::mavotest::program::detail::canTranslateByUnits(
   // A listing line names the nearest label and follows addresses across
   // instructions, which only the whole program's layout knows.
   // An executable's entry and segments are the whole program's.
-  return options.layout.hasValidTextAddress() &&
+  return LayoutOptions::isValidTextAddress(
+             options.placement.textAddress.value_or(options.layout.textAddress),
+             *options.layout.target) &&
          options.format != OutputFormat::Listing &&
          options.format != OutputFormat::Executable;
 }
@@ -715,7 +717,7 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
 
 std::optional<LogicalResult> translateBytecodeUnits(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    const EmissionOptions &options, const SourceValueNames &names,
+    const EmissionOptions &flaggedOptions, const SourceValueNames &names,
     raw_ostream &output) {
   StringRef inputName =
       sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
@@ -725,6 +727,11 @@ std::optional<LogicalResult> translateBytecodeUnits(
   if (failed(program.readTop(/*verifyModule=*/true)))
     return failure();
   Block &units = program.getUnits();
+  // The module's placement is read with its top.
+  const EmissionOptions options =
+      withProgramPlacement(flaggedOptions, program.getProgram());
+  if (!options.layout.hasValidTextAddress())
+    return std::nullopt;
 
   SmallVector<Operation *> ops =
       llvm::to_vector(llvm::make_pointer_range(units));
@@ -783,10 +790,14 @@ std::optional<LogicalResult> translateBytecodeUnits(
 std::optional<LogicalResult>
 vorlu::mavotest::program::detail::translateByUnits(
     const std::shared_ptr<llvm::SourceMgr> &sourceMgr, MLIRContext *context,
-    const EmissionOptions &options, raw_ostream &output) {
+    const EmissionOptions &flaggedOptions, raw_ostream &output) {
   SourceValueNames names(*sourceMgr);
   const llvm::MemoryBuffer &input =
       *sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID());
+  // The flags' placement; a module that says where it goes has attributes,
+  // which only bytecode input reads with its top.
+  Block noProgram;
+  EmissionOptions options = withProgramPlacement(flaggedOptions, noProgram);
   // The units' texts are kept until the last unit is done: a program that
   // fails, or turns out to need its whole layout, writes nothing.
   std::string text;

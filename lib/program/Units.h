@@ -97,6 +97,11 @@ linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
            const SourceValueNames &names, std::vector<UnitOutput> &units,
            llvm::raw_ostream &output);
 
+/// `options` with the layout that `program` is laid out with: its own
+/// placement under `options.placement`.
+EmissionOptions withProgramPlacement(const EmissionOptions &options,
+                                     mlir::Block &program);
+
 /// Whether output in `options` can be written unit by unit.
 bool canTranslateByUnits(const EmissionOptions &options);
 

@@ -120,8 +120,8 @@ cl::list<std::string> initialRegisters(
 cl::opt<std::string> entryOption(
     "entry",
     cl::desc("Start at this symbol or address instead of the entry (an ELF "
-             "file's entry; in MLIR _start where it is placed, else the "
-             "first instruction)"),
+             "file's entry; in MLIR the module's mavo.entry, else _start "
+             "where it is placed, else the first instruction)"),
     cl::value_desc("symbol|address"), cl::cat(runCategory));
 
 cl::opt<std::string> signatureFilename(
@@ -134,8 +134,16 @@ cl::opt<std::string> signatureFilename(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("The address of the first instruction of MLIR or words input "
-             "(default: 0)"),
+             "(default: the module's mavo.text_address, else 0)"),
     cl::init(0), cl::cat(runCategory));
+
+cl::opt<uint64_t> dataAddress(
+    "data-address",
+    cl::desc("The address from which the memory regions of MLIR input "
+             "without an address of their own are placed (default: the "
+             "module's mavo.data_address, else the first 4 KiB boundary "
+             "after the text)"),
+    cl::cat(runCategory));
 
 cl::opt<bool> trustBytecode(
     "trust-bytecode",
@@ -187,8 +195,13 @@ loadLaidOutProgram(MLIRContext &context,
     return failure();
   }
   program::SourceValueNames names(*sourceMgr);
-  program::LayoutOptions options;
-  options.textAddress = textAddress;
+  program::PlacementFlags flags;
+  if (textAddress.getNumOccurrences())
+    flags.textAddress = textAddress;
+  if (dataAddress.getNumOccurrences())
+    flags.dataAddress = dataAddress;
+  program::LayoutOptions options =
+      program::applyProgramPlacement(program::LayoutOptions(), block, flags);
   FailureOr<program::ProgramLayout> layout =
       program::ProgramLayout::compute(&context, block, options, names);
   if (failed(layout))

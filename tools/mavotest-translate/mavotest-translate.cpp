@@ -154,8 +154,17 @@ cl::opt<AssemblySyntax> asmSyntax(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("Address of the first instruction (a multiple of 4; decimal or "
-             "0x hex; default: 0, for --emit-executable 0x10000)"),
+             "0x hex; default: the module's mavo.text_address, else 0, for "
+             "--emit-executable 0x10000)"),
     cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
+
+cl::opt<uint64_t> dataAddress(
+    "data-address",
+    cl::desc("Address from which the memory regions without an address of "
+             "their own are placed (decimal or 0x hex; default: the module's "
+             "mavo.data_address, else the first 4 KiB boundary after the "
+             "text)"),
+    cl::value_desc("address"), cl::cat(translateCategory));
 
 // --fatal-warnings is LLVM's own MC option ("Treat warnings as errors"),
 // which libLLVM registers in every process that loads it; it is read here
@@ -253,11 +262,15 @@ EmissionOptions getEmissionOptions() {
   EmissionOptions options;
   options.format = getOutputFormat(modes.front());
   options.syntax = asmSyntax;
-  options.layout.textAddress = textAddress;
   // The kernel and qemu-user map nothing at page 0: an executable goes
-  // where GNU ld puts one unless told otherwise.
-  if (modes.front() == Mode::Executable && !textAddress.getNumOccurrences())
+  // where GNU ld puts one unless the program or the command line says
+  // otherwise.
+  if (modes.front() == Mode::Executable)
     options.layout.textAddress = kDefaultExecutableTextAddress;
+  if (textAddress.getNumOccurrences())
+    options.placement.textAddress = textAddress;
+  if (dataAddress.getNumOccurrences())
+    options.placement.dataAddress = dataAddress;
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
   options.trustBytecode = trustBytecode;
   return options;

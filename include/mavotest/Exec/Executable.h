@@ -59,8 +59,9 @@ public:
   explicit Executable(Program program)
       : program(std::move(program)), entry(this->program.getBaseAddress()) {}
 
-  /// A laid-out program: its instructions, the symbols of its placed labels,
-  /// and its entry, `_start` when that label is placed, else the first
+  /// A laid-out program: its instructions, its memory regions as segments,
+  /// the symbols of its placed labels, and its entry, the layout's
+  /// (`ProgramLayout::getEntry`) when it has one, else the first
   /// instruction. An instruction the model cannot run is reported at its
   /// operation.
   static mlir::FailureOr<Executable>

@@ -48,9 +48,11 @@ enum class OutputFormat {
   /// An ELF32 RISC-V relocatable object file.
   Object,
   /// A statically linked ELF32 RISC-V executable, which the kernel and
-  /// qemu-user run as it is: the words at the text address, the labels as
-  /// symbols, the entry at `_start`, else at the program's `mavo.entry`,
-  /// else at the first instruction.
+  /// qemu-user run as it is: the words at the text address, the regions in
+  /// the data sections at theirs, the labels as symbols, the entry at the
+  /// layout's entry label (`LayoutOptions::entry`, else `_start`) where
+  /// placed, else at the first instruction. Callers choose the text address
+  /// (tools: `kDefaultExecutableTextAddress` unless told otherwise).
   Executable,
 };
 
@@ -71,8 +73,13 @@ struct EmissionOptions {
   OutputFormat format = OutputFormat::Assembly;
   AssemblySyntax syntax = AssemblySyntax::Standard;
   /// Where the program is laid out, for every output but dialect-syntax
-  /// assembly.
+  /// assembly: the defaults that the placement the program carries in its
+  /// module's attributes replaces, as `placement` replaces that in turn
+  /// (`applyProgramPlacement`).
   LayoutOptions layout;
+  /// The placement the caller was told (a tool's flags), over the
+  /// program's own.
+  PlacementFlags placement;
   /// Whether `translateProgram` reads MLIR bytecode. MLIR's bytecode reader
   /// trusts its input: on a damaged or hostile file it can write past a heap
   /// block, hang or allocate without bound. Only files from a trusted source

@@ -158,6 +158,9 @@ struct LayoutOptions {
   /// first multiple of `kDefaultDataAlignment` at or after the end of the
   /// text.
   std::optional<uint64_t> dataAddress;
+  /// The label the program starts at; empty for `kEntryLabelName`. A label
+  /// named here must be placed; it is global, as `_start` is.
+  std::string entry;
   /// Report what the words cannot hold (an odd branch offset, low bits of an
   /// upper immediate) as errors rather than warnings.
   bool fatalWarnings = false;
@@ -173,6 +176,39 @@ struct LayoutOptions {
     return isValidTextAddress(textAddress, *target);
   }
 };
+
+/// A data section of a laid-out program as a file holds it: from a
+/// multiple of the largest alignment of its regions (at or below the first)
+/// to the end of its last region, zeros between the regions.
+struct DataSectionImage {
+  /// Its section, by position in the target's sections.
+  unsigned section;
+  uint64_t address;
+  uint64_t size;
+  /// The largest alignment of its regions, which `address` is a multiple
+  /// of.
+  uint64_t alignment;
+  /// Its `size` bytes; empty for the zero-data section.
+  std::vector<uint8_t> bytes;
+  /// Its regions, in address order.
+  llvm::SmallVector<const LaidOutRegion *, 4> regions;
+};
+
+/// Where a program goes and starts as a tool's flags say it: each part is
+/// missing where no flag gave it.
+struct PlacementFlags {
+  std::optional<uint64_t> textAddress;
+  std::optional<uint64_t> dataAddress;
+  std::optional<std::string> entry;
+};
+
+/// `options` with the placement that `program` says of itself (the
+/// attributes `mavo.text_address`, `mavo.data_address` and `mavo.entry` of
+/// the module that is its only operation), each part replaced in turn by
+/// the flag of `flags` that gives it: what a program is laid out with.
+LayoutOptions applyProgramPlacement(LayoutOptions options,
+                                    mlir::Block &program,
+                                    const PlacementFlags &flags);
 
 /// Where the data begins by default: at the next page after the text, as
 /// linkers put a writable segment after an executable one.
@@ -237,8 +273,15 @@ public:
   llvm::ArrayRef<PlacedLabel> getLabels() const { return labels; }
   /// The memory regions, in address order.
   llvm::ArrayRef<LaidOutRegion> getRegions() const { return regions; }
+  /// The data sections that hold regions, in the target's order.
+  std::vector<DataSectionImage> getDataSections() const;
   /// The address of the first instruction.
   uint32_t getStartAddress() const { return startAddress; }
+  /// The label the program starts at (`LayoutOptions::entry`, else
+  /// `kEntryLabelName`), or null when it places none of that name.
+  const PlacedLabel *getEntry() const {
+    return entry ? &labels[*entry] : nullptr;
+  }
   /// The address after the last instruction.
   uint64_t getEndAddress() const { return endAddress; }
 
@@ -252,6 +295,9 @@ private:
   std::vector<LaidOutInstruction> instructions;
   std::vector<PlacedLabel> labels;
   std::vector<LaidOutRegion> regions;
+  const TargetDescription *target = nullptr;
+  /// The position of the entry's label in `labels`.
+  std::optional<size_t> entry;
   uint32_t startAddress = 0;
   uint64_t endAddress = 0;
 };

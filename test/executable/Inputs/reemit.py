@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """GNU-built executables with data, imported and written again by our tools.
 
-For each GNU assembly program: GNU as and ld build an executable (text at
-0x10000, no relaxation); mavotest-translate --import-elf reads it into
+For each GNU assembly program: GNU as and ld build an executable (where ld's
+default script puts it, without relaxation); mavotest-translate --import-elf reads it into
 mavotest IR and --emit-executable writes that IR as an executable of ours.
 Then
 
@@ -58,8 +58,8 @@ def main():
         stem = os.path.join(args.work, name)
         build([args.assembler, "-march=rv32i", "-mabi=ilp32", source,
                "-o", stem + ".o"], "as")
-        build([args.ld, "-m", "elf32lriscv", "--no-relax", "-Ttext=0x10000",
-               stem + ".o", "-o", stem + ".gnu"], "ld")
+        build([args.ld, "-m", "elf32lriscv", "--no-relax", stem + ".o",
+               "-o", stem + ".gnu"], "ld")
         build([args.translate, "--import-elf", stem + ".gnu",
                "-o", stem + ".mlir"], "--import-elf")
         build([args.translate, "--emit-executable", stem + ".mlir",
