@@ -9,9 +9,12 @@
 //   qemu-riscv32 ./sums; echo $?               # "running sums", 10
 //   mavotest-run sums --signature=sums.sig     # the same, and the signature
 //
-// `make demo` does this.
+//   mavotest-run examples/running-sums.mlir    # the same from the IR
+//
+// `make demo` does this. The module says where the text goes, so that the
+// IR runs at the executable's addresses.
 
-module {
+module attributes {mavo.text_address = 65536 : ui32} {
   %message = mavo.memory_region @message size 13 bytes "running sums\0A" : !mavo.memory<32>
   %table = mavo.memory_region @table size 16 align 4 bytes "\01\00\00\00\02\00\00\00\03\00\00\00\04\00\00\00" labels {table_end = 16} : !mavo.memory<32>
   %signature = mavo.memory_region @signature size 16 align 16 labels {begin_signature = 0, end_signature = 16} global ["begin_signature", "end_signature"] : !mavo.memory<32>

@@ -66,13 +66,21 @@ status=0
   --report="$work/sums.report" > "$work/sums.run" || status=$?
 echo "mavotest-run ./sums --signature=sums.sig: exit code $status, output:"
 cat "$work/sums.run"
-if [ "$status" = "$qemu_status" ] && cmp -s "$work/sums.qemu" "$work/sums.run"; then
-  echo "(the same output and exit code as under qemu-riscv32)"
+run_status=$status
+status=0
+"$build/bin/mavotest-run" "$data_program" --signature="$work/ir.sig" \
+  --report="$work/ir.report" > "$work/ir.run" || status=$?
+echo "mavotest-run $data_program (the IR) --signature=ir.sig: exit code $status, output:"
+cat "$work/ir.run"
+if [ "$run_status" = "$qemu_status" ] && [ "$status" = "$qemu_status" ] &&
+   cmp -s "$work/sums.qemu" "$work/sums.run" &&
+   cmp -s "$work/sums.qemu" "$work/ir.run" && cmp -s "$work/sums.sig" "$work/ir.sig"; then
+  echo "(the same output and exit code as under qemu-riscv32, the same signature from both)"
 else
-  echo "(NOT the output and exit code of qemu-riscv32)"
+  echo "(NOT the output and exit code of qemu-riscv32, or not the same signature)"
   exit 1
 fi
-echo "its signature, the words from begin_signature to end_signature:"
+echo "the signature, the words from begin_signature to end_signature:"
 cat "$work/sums.sig"
 
 echo
