@@ -56,25 +56,26 @@ echo "== A program with data, $data_program, built into an executable by mavotes
 "$translate" --emit-executable "$data_program" -o "$work/sums"
 llvm-readelf-22 --sections --program-headers "$work/sums" |
   sed -n -e '/^  \[ *[1-9]\] \.\(text\|data\|bss\)/p' -e '/^  Type  /,/^$/p'
-status=0
-qemu-riscv32 "$work/sums" > "$work/sums.qemu" || status=$?
-echo "qemu-riscv32 ./sums: exit code $status, output:"
-cat "$work/sums.qemu"
-qemu_status=$status
-status=0
-"$build/bin/mavotest-run" "$work/sums" --signature="$work/sums.sig" \
-  --report="$work/sums.report" > "$work/sums.run" || status=$?
-echo "mavotest-run ./sums --signature=sums.sig: exit code $status, output:"
-cat "$work/sums.run"
-run_status=$status
-status=0
-"$build/bin/mavotest-run" "$data_program" --signature="$work/ir.sig" \
-  --report="$work/ir.report" > "$work/ir.run" || status=$?
-echo "mavotest-run $data_program (the IR) --signature=ir.sig: exit code $status, output:"
-cat "$work/ir.run"
-if [ "$run_status" = "$qemu_status" ] && [ "$status" = "$qemu_status" ] &&
-   cmp -s "$work/sums.qemu" "$work/sums.run" &&
-   cmp -s "$work/sums.qemu" "$work/ir.run" && cmp -s "$work/sums.sig" "$work/ir.sig"; then
+# Runs a command with its output into $work/<name>.out and its exit code
+# appended to it, then shows both.
+run_and_show() {
+  local name=$1 title=$2
+  shift 2
+  local status=0
+  "$@" > "$work/$name.out" || status=$?
+  echo "$title: exit code $status, output:"
+  cat "$work/$name.out"
+  echo "exit code $status" >> "$work/$name.out"
+}
+run_and_show qemu "qemu-riscv32 ./sums" qemu-riscv32 "$work/sums"
+run_and_show model "mavotest-run ./sums --signature=sums.sig" \
+  "$build/bin/mavotest-run" "$work/sums" --signature="$work/sums.sig" \
+  --report="$work/sums.report"
+run_and_show ir "mavotest-run $data_program (the IR) --signature=ir.sig" \
+  "$build/bin/mavotest-run" "$data_program" --signature="$work/ir.sig" \
+  --report="$work/ir.report"
+if cmp -s "$work/qemu.out" "$work/model.out" &&
+   cmp -s "$work/qemu.out" "$work/ir.out" && cmp -s "$work/sums.sig" "$work/ir.sig"; then
   echo "(the same output and exit code as under qemu-riscv32, the same signature from both)"
 else
   echo "(NOT the output and exit code of qemu-riscv32, or not the same signature)"
