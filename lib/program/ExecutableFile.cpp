@@ -111,8 +111,10 @@ LogicalResult vorlu::mavotest::program::writeExecutableFile(
   for (size_t i = 0; i < sections.size(); ++i)
     if (sections[i].size)
       order.push_back(i);
-  llvm::stable_sort(order, [&](size_t a, size_t b) {
-    return sections[a].address < sections[b].address;
+  // A total order, so that no stable sort is needed (libstdc++ 12's
+  // buffer for one is deprecated for clang).
+  llvm::sort(order, [&](size_t a, size_t b) {
+    return std::pair(sections[a].address, a) < std::pair(sections[b].address, b);
   });
   for (size_t i = 1; i < order.size(); ++i) {
     const ExecutableSection &before = sections[order[i - 1]];
