@@ -107,6 +107,7 @@ constexpr OutputCase kOutputsWithNames[] = {
     {"standard assembly", OutputFormat::Assembly, AssemblySyntax::Standard},
     {"listing", OutputFormat::Listing, AssemblySyntax::Default},
     {"object", OutputFormat::Object, AssemblySyntax::Default},
+    {"executable", OutputFormat::Executable, AssemblySyntax::Default},
 };
 
 const StringRef kNamesThatBreakLines[] = {
@@ -136,8 +137,8 @@ TEST_F(ProgramEmissionTest, LabelNamesWithLineBreaksWriteNothing) {
 // outputs that write symbols refuse it in the rule's words, naming the
 // placement and the branch.
 TEST_F(ProgramEmissionTest, LabelNamesTheRuleRefusesWriteNoSymbols) {
-  const OutputCase outputsWithSymbols[] = {kOutputsWithNames[1],
-                                           kOutputsWithNames[3]};
+  const OutputCase outputsWithSymbols[] = {
+      kOutputsWithNames[1], kOutputsWithNames[3], kOutputsWithNames[4]};
   for (StringRef name : {".text", ".", "$.", ".1"})
     for (const OutputCase &output : outputsWithSymbols) {
       SCOPED_TRACE(std::string(output.what) + " of the label " + name.str());

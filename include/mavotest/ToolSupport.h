@@ -235,9 +235,19 @@ bool watchedContextsSawError();
 /// commit() with the output's name.
 class OutputFile {
 public:
+  /// What an output file is made as.
+  enum class Mode {
+    /// Readable and writable, as the umask allows.
+    Data,
+    /// Also executable (0755 as the umask allows; a file it replaces keeps
+    /// its permissions and may be executed by whoever may read it).
+    Executable,
+  };
+
   /// Opens the output named `name`; on failure, says why in `error`.
   static std::unique_ptr<OutputFile> open(llvm::StringRef name,
-                                          std::string &error);
+                                          std::string &error,
+                                          Mode mode = Mode::Data);
   ~OutputFile();
 
   llvm::raw_ostream &os() { return *stream; }

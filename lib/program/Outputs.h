@@ -16,6 +16,7 @@
 
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/ExecutableFile.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
@@ -248,6 +249,111 @@ private:
   bool relocatesLowPart = false;
 };
 
+/// What an executable holds, gathered from a laid-out program for the
+/// executable writer: the words at the text address, the regions at theirs,
+/// the labels as symbols, the entry.
+class ExecutableContents {
+public:
+  ExecutableContents(const TargetDescription &target,
+                     const ProgramLayout &layout)
+      : target(target), layout(layout) {}
+
+  /// The machine words of the instructions; stops at the first whose class
+  /// writes none and returns it, else null.
+  const LaidOutInstruction *addInstructions() {
+    text.reserve(4 * layout.getInstructions().size());
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      std::optional<uint32_t> word = getMachineWord(instruction);
+      if (!word)
+        return &instruction;
+      char bytes[4];
+      llvm::support::endian::write32le(bytes, *word);
+      text.insert(text.end(), bytes, bytes + 4);
+    }
+    return nullptr;
+  }
+
+  /// The regions, each in its section. Regions of one section that follow
+  /// each other with less than a page between them are one section of the
+  /// file (the gaps zeros), named as the target's section; a region further
+  /// away, or after one of another section, starts another, named after the
+  /// section and the region (".data.table"), so that regions placed far
+  /// apart do not fill the file with the zeros between them.
+  void addRegions() {
+    const LaidOutRegion *previous = nullptr;
+    for (const LaidOutRegion &region : layout.getRegions()) {
+      if (!previous || previous->section != region.section ||
+          region.address - previous->getEndAddress() >= kExecutablePageSize)
+        startData(region);
+      DataSection &data = this->data.back();
+      data.end = region.getEndAddress();
+      data.alignment = std::max(data.alignment, region.alignment);
+      if (!region.contents.empty()) {
+        data.bytes.resize(data.end - data.address);
+        llvm::copy(region.contents,
+                   data.bytes.begin() + (region.address - data.address));
+      }
+      previous = &region;
+    }
+  }
+
+  /// The image to write, starting at `entry`.
+  ExecutableImage getImage(uint64_t entry) const {
+    ExecutableImage image;
+    image.entry = entry;
+    const SectionDescription &textSection = target.getTextSection();
+    image.sections.push_back({textSection.name, textSection.kind,
+                              layout.getStartAddress(), text.size(),
+                              uint64_t(1) << textSection.alignmentLog2, text});
+    for (const DataSection &section : data)
+      image.sections.push_back(
+          {section.name, target.sections[section.section].kind,
+           section.address, section.end - section.address, section.alignment,
+           section.bytes});
+    for (const PlacedLabel &label : layout.getLabels())
+      image.symbols.push_back({label.label.getName(), label.address,
+                               findSection(label), label.isGlobal});
+    return image;
+  }
+
+private:
+  /// A section of the file that holds regions of one section of the
+  /// target.
+  struct DataSection {
+    std::string name;
+    unsigned section;
+    uint64_t address, end, alignment;
+    std::vector<uint8_t> bytes;
+  };
+
+  void startData(const LaidOutRegion &region) {
+    const SectionDescription &section = target.sections[region.section];
+    bool first = llvm::none_of(data, [&](const DataSection &other) {
+      return other.section == region.section;
+    });
+    data.push_back({first ? section.name.str()
+                          : (section.name + "." + region.name).str(),
+                    region.section, region.address, region.address,
+                    uint64_t(1) << section.alignmentLog2, {}});
+  }
+
+  /// The image's section of a label: the text, or the one that holds the
+  /// label's address among those of its section (a label at a region's
+  /// end belongs to the region).
+  unsigned findSection(const PlacedLabel &label) const {
+    for (size_t i = 0; i < data.size(); ++i)
+      if (data[i].section == label.section &&
+          data[i].address <= label.address && label.address <= data[i].end)
+        return i + 1;
+    return 0;
+  }
+
+  const TargetDescription &target;
+  const ProgramLayout &layout;
+  std::vector<uint8_t> text;
+  std::vector<DataSection> data;
+};
+
 /// Writes a program in one of the formats into a buffer; or one unit of a
 /// program, with the instructions that wait for the whole program's labels
 /// left out.
@@ -260,6 +366,7 @@ public:
         text(text), unit(unit) {}
 
   LogicalResult emit(Block &program) {
+    this->program = &program;
     if (options.format == OutputFormat::Assembly &&
         options.syntax == AssemblySyntax::Default)
       return emitDefaultAssembly(program);
@@ -335,6 +442,7 @@ public:
       return;
     case OutputFormat::Binary:
     case OutputFormat::Object:
+    case OutputFormat::Executable:
       return;
     }
   }
@@ -379,6 +487,8 @@ public:
       endLine(instruction.source);
       return success();
     }
+    // An executable is written whole, never by units; its words are these.
+    case OutputFormat::Executable:
     case OutputFormat::Object: {
       std::optional<uint32_t> word = getMachineWord(instruction);
       if (!word)
@@ -616,6 +726,7 @@ private:
   /// text, a listing, or an object.
   LogicalResult emitLaidOut(const ProgramLayout &layout) {
     bool writesSymbols = options.format == OutputFormat::Object ||
+                         options.format == OutputFormat::Executable ||
                          options.format == OutputFormat::Assembly;
     if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
@@ -626,6 +737,8 @@ private:
                       layout.getStartAddress(), layout.getEndAddress());
     if (options.format == OutputFormat::Object && !unit)
       return emitObject(layout);
+    if (options.format == OutputFormat::Executable)
+      return emitExecutable(layout);
     if (failed(walkInOrder(
             layout, [&](const PlacedLabel &label) { writeLabel(label); },
             [&](const LaidOutInstruction &instruction) {
@@ -703,6 +816,29 @@ private:
     return success();
   }
 
+  LogicalResult emitExecutable(const ProgramLayout &layout) {
+    ExecutableContents executable(*options.layout.target, layout);
+    if (const LaidOutInstruction *noWord = executable.addInstructions())
+      return reportNoWord(*noWord);
+    executable.addRegions();
+    // The entry label, which the layout has checked is placed, else the
+    // first instruction.
+    const PlacedLabel *entry = layout.getEntry();
+    SmallVector<char, 0> file;
+    std::string error;
+    if (failed(writeExecutableFile(
+            *options.layout.target,
+            executable.getImage(entry ? entry->address
+                                      : layout.getStartAddress()),
+            file, error)))
+      return emitError(program && !program->empty()
+                           ? program->front().getLoc()
+                           : Location(UnknownLoc::get(context)))
+             << "cannot write an executable file: " << error;
+    text << StringRef(file.data(), file.size());
+    return success();
+  }
+
 public:
   /// Checks that each line written, now all of `written`, holds no line
   /// break or NUL but the newline that ends it: whatever reaches the
@@ -770,6 +906,8 @@ private:
   raw_ostream &text;
   /// The unit being emitted, when the program is emitted unit by unit.
   UnitOutput *unit;
+  /// The program or unit being emitted.
+  Block *program = nullptr;
   std::vector<WrittenLine> lines;
   /// What a listing's lines depend on beyond their own instruction.
   std::optional<ListingWriter> listing;

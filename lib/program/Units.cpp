@@ -62,10 +62,12 @@ bool vorlu::mavotest::program::detail::canTranslateByUnits(
   // A text address that is none is reported by the whole program's layout.
   // A listing line names the nearest label and follows addresses across
   // instructions, which only the whole program's layout knows.
+  // An executable's entry and segments are the whole program's.
   return LayoutOptions::isValidTextAddress(
              options.placement.textAddress.value_or(options.layout.textAddress),
              *options.layout.target) &&
-         options.format != OutputFormat::Listing;
+         options.format != OutputFormat::Listing &&
+         options.format != OutputFormat::Executable;
 }
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(

@@ -17,7 +17,7 @@ static std::string describeOutput(StringRef name) {
 }
 
 std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
-                                             std::string &error) {
+                                             std::string &error, Mode mode) {
   std::unique_ptr<OutputFile> output(new OutputFile());
   output->name = name.str();
   if (name == "-") {
@@ -47,18 +47,27 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
   }
   output->target = target.str().str();
   // Beside the output, so that the rename stays within one file system.
+  // Created with the permissions the output is to have, which the umask
+  // narrows.
+  unsigned permissions = sys::fs::all_read | sys::fs::all_write;
+  if (mode == Mode::Executable)
+    permissions = sys::fs::all_read | sys::fs::owner_write | sys::fs::all_exe;
   Expected<sys::fs::TempFile> temporary =
-      sys::fs::TempFile::create(target + ".tmp-%%%%%%");
+      sys::fs::TempFile::create(target + ".tmp-%%%%%%", permissions);
   if (!temporary) {
     error = "cannot open " + describeOutput(name) + ": " +
             toString(temporary.takeError());
     return nullptr;
   }
   output->temporary.emplace(std::move(*temporary));
-  // The file that replaces an old one keeps who may read and write it.
-  if (exists)
-    (void)sys::fs::setPermissions(output->temporary->TmpName,
-                                  status.permissions());
+  // The file that replaces an old one keeps who may read and write it; an
+  // executable may be run by whoever may read it.
+  if (exists) {
+    sys::fs::perms kept = status.permissions();
+    if (mode == Mode::Executable)
+      kept = kept | sys::fs::perms((kept & sys::fs::all_read) >> 2);
+    (void)sys::fs::setPermissions(output->temporary->TmpName, kept);
+  }
   output->ownedStream = std::make_unique<raw_fd_ostream>(
       output->temporary->FD, /*shouldClose=*/false);
   output->stream = output->file =

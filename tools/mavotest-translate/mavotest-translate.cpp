@@ -12,6 +12,7 @@
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/ExecutableFile.h"
 #include "mavotest/Program/Import.h"
 #include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
@@ -31,6 +32,7 @@
 #include "llvm/Support/Threading.h"
 #include "llvm/Support/InitLLVM.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Process.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/WithColor.h"
 
@@ -65,8 +67,8 @@ cl::opt<std::string> outputSuffix(
     cl::desc("With several inputs: write each output next to its input (or "
              "into the -o folder) under the input's name with its extension "
              "replaced by this suffix (default: .s for assembly, .hex for "
-             "machine words, .lst for listings, .o for objects, .mlir for "
-             "imported programs)"),
+             "machine words, .lst for listings, .o for objects, none for "
+             "executables, .mlir for imported programs)"),
     cl::value_desc("suffix"), cl::cat(translateCategory));
 
 cl::opt<unsigned> &threadCount = vorlu::mavotest::threadsOption(
@@ -77,7 +79,15 @@ cl::opt<unsigned> &threadCount = vorlu::mavotest::threadsOption(
 
 /// What a run does: write a program as one of the program library's
 /// outputs, or read machine words back into a program.
-enum class Mode { Assembly, Binary, Listing, Object, ImportBinary, ImportElf };
+enum class Mode {
+  Assembly,
+  Binary,
+  Listing,
+  Object,
+  Executable,
+  ImportBinary,
+  ImportElf
+};
 
 // A list, so that two different modes given at once are refused by name
 // instead of the last one winning.
@@ -93,6 +103,9 @@ cl::list<Mode> modes(
                           "and standard assembly text, and each label"),
                clEnumValN(Mode::Object, "emit-object",
                           "write an ELF32 RISC-V relocatable object file"),
+               clEnumValN(Mode::Executable, "emit-executable",
+                          "write a statically linked ELF32 RISC-V executable "
+                          "(text at 0x10000 unless given)"),
                clEnumValN(Mode::ImportBinary, "import-binary",
                           "read machine words in hexadecimal, one per line, "
                           "and write the program as mavotest IR"),
@@ -111,6 +124,8 @@ OutputFormat getOutputFormat(Mode mode) {
     return OutputFormat::Binary;
   case Mode::Listing:
     return OutputFormat::Listing;
+  case Mode::Executable:
+    return OutputFormat::Executable;
   case Mode::Object:
   case Mode::ImportBinary:
   case Mode::ImportElf:
@@ -139,7 +154,8 @@ cl::opt<AssemblySyntax> asmSyntax(
 cl::opt<uint64_t> textAddress(
     "text-address",
     cl::desc("Address of the first instruction (a multiple of 4; decimal or "
-             "0x hex; default: the module's mavo.text_address, else 0)"),
+             "0x hex; default: the module's mavo.text_address, else 0, for "
+             "--emit-executable 0x10000)"),
     cl::value_desc("address"), cl::init(0), cl::cat(translateCategory));
 
 cl::opt<uint64_t> dataAddress(
@@ -246,6 +262,11 @@ EmissionOptions getEmissionOptions() {
   EmissionOptions options;
   options.format = getOutputFormat(modes.front());
   options.syntax = asmSyntax;
+  // The kernel and qemu-user map nothing at page 0: an executable goes
+  // where GNU ld puts one unless the program or the command line says
+  // otherwise.
+  if (modes.front() == Mode::Executable)
+    options.layout.textAddress = kDefaultExecutableTextAddress;
   if (textAddress.getNumOccurrences())
     options.placement.textAddress = textAddress;
   if (dataAddress.getNumOccurrences())
@@ -253,6 +274,26 @@ EmissionOptions getEmissionOptions() {
   options.layout.fatalWarnings = llvm::mc::getFatalWarnings();
   options.trustBytecode = trustBytecode;
   return options;
+}
+
+/// How the outputs of the mode are made: executables may be run.
+vorlu::mavotest::OutputFile::Mode getOutputFileMode() {
+  return modes.front() == Mode::Executable
+             ? vorlu::mavotest::OutputFile::Mode::Executable
+             : vorlu::mavotest::OutputFile::Mode::Data;
+}
+
+/// Refuses to write an executable to a terminal, where its bytes would
+/// only garble the screen.
+LogicalResult checkBinaryOutputs(ArrayRef<std::string> outputs) {
+  if (modes.front() != Mode::Executable ||
+      !llvm::is_contained(outputs, "-") ||
+      !llvm::sys::Process::StandardOutIsDisplayed())
+    return success();
+  vorlu::mavotest::toolError(toolName)
+      << "an executable is binary and standard output is a terminal; name "
+         "the file to write with -o\n";
+  return failure();
 }
 
 vorlu::mavotest::ErrorCount errorCount;
@@ -363,7 +404,8 @@ LogicalResult processInput(StringRef inputName, StringRef outputName,
                            const InputSetup &setup) {
   std::string errorMessage;
   std::unique_ptr<vorlu::mavotest::OutputFile> output =
-      vorlu::mavotest::OutputFile::open(outputName, errorMessage);
+      vorlu::mavotest::OutputFile::open(outputName, errorMessage,
+                                        getOutputFileMode());
   if (!output) {
     llvm::WithColor::error(*setup.diagnostics, toolName)
         << errorMessage << "\n";
@@ -396,6 +438,8 @@ StringRef defaultSuffix(Mode mode) {
     return ".lst";
   case Mode::Object:
     return ".o";
+  case Mode::Executable:
+    return "";
   case Mode::ImportBinary:
   case Mode::ImportElf:
     return ".mlir";
@@ -537,7 +581,8 @@ int main(int argc, char **argv) {
   }
   // Before any work, so that no input is ever truncated.
   if (failed(vorlu::mavotest::checkOutputsSpareInputs(toolName, inputs,
-                                                      outputs)))
+                                                      outputs)) ||
+      failed(checkBinaryOutputs(outputs)))
     return 1;
 
   int status;

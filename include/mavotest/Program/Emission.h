@@ -47,6 +47,13 @@ enum class OutputFormat {
   Listing,
   /// An ELF32 RISC-V relocatable object file.
   Object,
+  /// A statically linked ELF32 RISC-V executable, which the kernel and
+  /// qemu-user run as it is: the words at the text address, the regions in
+  /// the data sections at theirs, the labels as symbols, the entry at the
+  /// layout's entry label (`LayoutOptions::entry`, else `_start`) where
+  /// placed, else at the first instruction. Callers choose the text address
+  /// (tools: `kDefaultExecutableTextAddress` unless told otherwise).
+  Executable,
 };
 
 /// The assembly text written for `OutputFormat::Assembly`.
