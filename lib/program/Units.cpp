@@ -41,10 +41,17 @@
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Config/llvm-config.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Process.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ThreadPool.h"
 #include "llvm/Support/raw_ostream.h"
+
+#if LLVM_ON_UNIX
+#include <sys/mman.h>
+#endif
 
 #include <deque>
 #include <future>
@@ -502,6 +509,28 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
   return grouped;
 }
 
+/// Gives back the pages of a mapped input that hold nothing but `range`,
+/// once no thread reads them: a mapped file's pages count as the process's
+/// memory while mapped, and without this every unit read so far would stay
+/// in it until the end. A page read again (a diagnostic that quotes its
+/// line, a value's name) is mapped again from the file. A buffer that is not
+/// mapped from a file is left as it is.
+void releaseInputPages(const llvm::MemoryBuffer &input, StringRef range) {
+#if LLVM_ON_UNIX
+  if (input.getBufferKind() != llvm::MemoryBuffer::MemoryBuffer_MMap)
+    return;
+  auto page = uintptr_t(llvm::sys::Process::getPageSizeEstimate());
+  uintptr_t begin = llvm::alignTo(uintptr_t(range.begin()), page);
+  uintptr_t end = llvm::alignDown(uintptr_t(range.end()), page);
+  if (begin < end)
+    (void)::madvise(reinterpret_cast<void *>(begin), end - begin,
+                    MADV_DONTNEED);
+#else
+  (void)input;
+  (void)range;
+#endif
+}
+
 /// A context for what one thread reads (a piece of text, or the units of one
 /// bytecode reader), which knows the dialects and the diagnostic options of
 /// `program`'s and reports where the unit's diagnostics go. The parser
@@ -542,19 +571,26 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
     pipeline.submit([&, piece](UnitResult &result) {
-      // The piece inside a module of its own, on the lines it has in the
-      // input, so that every location and message reads as for the whole
-      // input.
-      std::string source = "module {";
-      source.append(piece.line - 1, '\n');
-      source.append(text.substr(piece.begin, piece.end - piece.begin));
-      source.append("}\n");
-      llvm::SourceMgr pieceMgr;
-      pieceMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
+      StringRef lines = text.substr(piece.begin, piece.end - piece.begin);
       result.context = makeUnitContext(context);
+      Block block;
       {
-        Block block;
+        // The piece inside a module of its own, on the lines it has in the
+        // input, so that every location and message reads as for the whole
+        // input. The copy and its source manager's index of its lines go
+        // once it is parsed: what the unit keeps names places by line and
+        // column, never by pointer into the text.
+        std::string source;
+        source.reserve(sizeof("module {") + piece.line + lines.size() +
+                       sizeof("}\n"));
+        source = "module {";
+        source.append(piece.line - 1, '\n');
+        source.append(lines);
+        source.append("}\n");
+        releaseInputPages(input, lines);
+        llvm::SourceMgr pieceMgr;
+        pieceMgr.AddNewSourceBuffer(
+            llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
         if (failed(parseSourceFile(
                 pieceMgr, &block,
                 ParserConfig(result.context.get(),
@@ -562,11 +598,12 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
           result.status = UnitStatus::ParseFailed;
           return;
         }
-        auto module = cast<ModuleOp>(block.front());
-        collectSymbols(*module.getBody(), result);
-        verifyAndEmit(result.context.get(), *module.getBody(), options, names,
-                      result, identifier, module);
       }
+      auto module = cast<ModuleOp>(block.front());
+      collectSymbols(*module.getBody(), result);
+      verifyAndEmit(result.context.get(), *module.getBody(), options, names,
+                    result, identifier, module);
+      block.clear();
       if (!adoptIntoProgram(result, context))
         result.context.reset();
     });
@@ -798,11 +835,9 @@ vorlu::mavotest::program::detail::translateByUnits(
         splitModuleText(input.getBuffer());
     if (!units)
       return std::nullopt;
-    // Diagnostics on the threads read lines of the input: the source
-    // manager indexes its lines now, once, instead of on the first
-    // diagnostic.
-    (void)sourceMgr->FindLineNumber(
-        SMLoc::getFromPointer(input.getBufferStart()));
+    // The scans so far read every page of the input; the pieces read their
+    // own again, one at a time.
+    releaseInputPages(input, input.getBuffer());
     translated = translateTextUnits(*sourceMgr, *units, context, options,
                                     names, textStream);
   }
