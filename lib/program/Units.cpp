@@ -168,21 +168,29 @@ public:
       retireFront();
   }
 
-  /// Runs `task` on one of the context's threads.
+  /// Runs `task`, which works on a unit already in memory, on one of the
+  /// context's threads. Waits first while more such units are in memory
+  /// than there are threads, and one more to keep every thread busy while
+  /// the oldest is taken.
   void submit(Task task) {
     if (threads == 1) {
       submitHere(task);
       return;
     }
-    auto result = std::make_unique<UnitResult>();
-    UnitResult *slot = result.get();
-    std::shared_future<void> done = context->getThreadPool().async(
-        [task = std::move(task), slot] { run(task, *slot); });
-    inFlight.push_back({std::move(result), std::move(done)});
-    // One unit more than there are threads keeps every thread busy while
-    // the oldest is written out.
+    async(std::move(task));
     while (inFlight.size() > threads + 1)
       retireFront();
+  }
+
+  /// Runs `task`, which reads its unit itself, on one of the context's
+  /// threads as soon as one is free: a task that waits holds nothing, so
+  /// all can be queued at once, and no thread waits for another's unit to
+  /// be taken before it starts the next.
+  void queue(Task task) {
+    if (threads == 1)
+      submitHere(task);
+    else
+      async(std::move(task));
   }
 
   /// Takes the result of a unit that is worked on elsewhere, done when
@@ -254,6 +262,14 @@ private:
     std::unique_ptr<UnitResult> result;
     std::shared_future<void> done;
   };
+
+  void async(Task task) {
+    auto result = std::make_unique<UnitResult>();
+    UnitResult *slot = result.get();
+    std::shared_future<void> done = context->getThreadPool().async(
+        [task = std::move(task), slot] { run(task, *slot); });
+    inFlight.push_back({std::move(result), std::move(done)});
+  }
 
   static void run(const Task &task, UnitResult &result) {
     runFor(result, [&] { task(result); });
@@ -570,7 +586,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
   UnitPipeline pipeline(context, options, names, output);
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
-    pipeline.submit([&, piece](UnitResult &result) {
+    pipeline.queue([&, piece](UnitResult &result) {
       StringRef lines = text.substr(piece.begin, piece.end - piece.begin);
       result.context = makeUnitContext(context);
       Block block;
