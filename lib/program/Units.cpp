@@ -508,13 +508,20 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
 // Text
 //===----------------------------------------------------------------------===//
 
+/// The most text that units are grouped into one piece up to: what a piece
+/// holds while it is read (its operations, their locations, the parser's
+/// tables; about 11 bytes for each byte of text) grows with it, and a
+/// piece's share of the input must not.
+constexpr size_t kLargestGroupedPiece = size_t(4) << 20;
+
 /// Groups units into pieces of about equal size: enough pieces to keep the
 /// threads busy and memory low, few enough that the line breaks that put
-/// each piece at its own lines cost little.
+/// each piece at its own lines cost little. A unit larger than
+/// `kLargestGroupedPiece` is a piece of its own.
 std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
                                  size_t textSize, unsigned threads) {
   size_t pieces = std::max<size_t>(16, 4 * size_t(threads));
-  size_t target = textSize / pieces;
+  size_t target = std::min(textSize / pieces, kLargestGroupedPiece);
   std::vector<TextUnit> grouped;
   for (const TextUnit &unit : units) {
     if (!grouped.empty() && grouped.back().end - grouped.back().begin < target)
