@@ -2,6 +2,8 @@
 
 #include "mavotest/InputLimits.h"
 
+#include "llvm/Support/ThreadPool.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -65,6 +67,54 @@ TEST(InputLimitsTest, FindsTheFirstBracketTooDeepAndTheFirstNumberTooLong) {
     ASSERT_EQ(violation.has_value(), scan.offset.has_value());
     if (violation) {
       EXPECT_EQ(violation->offset, *scan.offset);
+    }
+  }
+}
+
+TEST(InputLimitsTest, ScansOnThreadsAsFromTheStart) {
+  // Text cut at line breaks into stretches scanned side by side: each
+  // stretch's brackets (closes at depth 0 closing nothing) and strings that
+  // run on over a line break must come out as for one scan from the start,
+  // wherever the cuts fall.
+  const std::string lines = repeat("[\n", kMaxInputNesting);
+  const std::string closes = repeat("]\n", kMaxInputNesting);
+  const ScanCase cases[] = {
+      {"brackets opened line by line", lines + "[", lines.size()},
+      {"and closed again", repeat(lines + closes, 3) + lines, std::nullopt},
+      {"closes at depth 0 close nothing", repeat("]\n", 9) + lines + "[",
+       18 + lines.size()},
+      {"a close at depth 0 between opens",
+       "[[\n]]]]\n" + repeat("[\n", kMaxInputNesting - 1) + "[\n[",
+       8 + lines.size()},
+      {"the > of -> closes nothing across lines",
+       repeat("<\n", kMaxInputNesting) + "->\n<", lines.size() + 3},
+      {"a string runs on over an escaped line break",
+       "x\n\"\\\n" + kDeepest + "[\"\n" + lines, std::nullopt},
+      {"and ends at the next", "x\n\"\\\na\n" + lines + "[",
+       7 + lines.size()},
+      {"brackets in comments", repeat("// " + kDeepest + "[\n", 4) + lines,
+       std::nullopt},
+      {"a long number after deep brackets", lines + "[\n" + kLongest + "1",
+       lines.size()},
+      {"deep brackets after a long number",
+       "x\n= " + kLongest + "1\n" + lines + "[", 4},
+  };
+  llvm::DefaultThreadPool threads(llvm::hardware_concurrency(4));
+  for (const ScanCase &scan : cases) {
+    SCOPED_TRACE(scan.what);
+    for (size_t stretchSize : {size_t(1), size_t(5), size_t(64), size_t(1) << 20}) {
+      SCOPED_TRACE(stretchSize);
+      std::optional<InputLimitViolation> violation =
+          findInputLimitViolation(scan.text, threads, stretchSize);
+      std::optional<InputLimitViolation> alone =
+          findInputLimitViolation(scan.text);
+      ASSERT_EQ(violation.has_value(), scan.offset.has_value());
+      ASSERT_EQ(alone.has_value(), scan.offset.has_value());
+      if (violation) {
+        EXPECT_EQ(violation->offset, *scan.offset);
+        EXPECT_EQ(alone->offset, *scan.offset);
+        EXPECT_EQ(violation->message, alone->message);
+      }
     }
   }
 }

@@ -20,6 +20,7 @@
 
 namespace llvm {
 class SourceMgr;
+class ThreadPoolInterface;
 } // namespace llvm
 
 namespace mlir {
@@ -50,6 +51,13 @@ struct InputLimitViolation {
 /// the first number longer than `kMaxNumberLength`, whichever comes first.
 /// Bytecode (text starting with its magic) is not scanned.
 std::optional<InputLimitViolation> findInputLimitViolation(llvm::StringRef text);
+
+/// The same, found on `threads`: the text is cut at line breaks into
+/// stretches of about `stretchSize` bytes that are scanned side by side.
+std::optional<InputLimitViolation>
+findInputLimitViolation(llvm::StringRef text,
+                        llvm::ThreadPoolInterface &threads,
+                        size_t stretchSize = size_t(1) << 20);
 
 /// Reports a violation in buffer `bufferId` of `sourceMgr` as an error of
 /// `context` at its line and column, and fails; succeeds when there is none.

@@ -117,6 +117,7 @@ const char *SourceValueNames::locate(Location location) const {
   auto place = dyn_cast<FileLineColLoc>(location);
   if (!place || place.getFilename() != input().getBufferIdentifier())
     return nullptr;
+  indexLines();
   // The line's start, then the column within it: SourceMgr would check the
   // column by scanning the line up to it, which costs the length of the line
   // for each name when many operations share one line.
@@ -132,6 +133,14 @@ const char *SourceValueNames::locate(Location location) const {
   if (place.getColumn() - 1 >= size_t(lineEnd - lineStart.getPointer()))
     return nullptr;
   return lineStart.getPointer() + place.getColumn() - 1;
+}
+
+void SourceValueNames::indexLines() const {
+  std::call_once(*linesIndexed, [&] {
+    (void)sourceMgr.FindLineNumber(
+        llvm::SMLoc::getFromPointer(input().getBufferStart()),
+        sourceMgr.getMainFileID());
+  });
 }
 
 bool SourceValueNames::textWritesLocations() const {

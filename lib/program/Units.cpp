@@ -41,10 +41,17 @@
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/StringMap.h"
+#include "llvm/Config/llvm-config.h"
+#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/MemoryBuffer.h"
+#include "llvm/Support/Process.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/ThreadPool.h"
 #include "llvm/Support/raw_ostream.h"
+
+#if LLVM_ON_UNIX
+#include <sys/mman.h>
+#endif
 
 #include <deque>
 #include <future>
@@ -165,21 +172,29 @@ public:
       retireFront();
   }
 
-  /// Runs `task` on one of the context's threads.
+  /// Runs `task`, which works on a unit already in memory, on one of the
+  /// context's threads. Waits first while more such units are in memory
+  /// than there are threads, and one more to keep every thread busy while
+  /// the oldest is taken.
   void submit(Task task) {
     if (threads == 1) {
       submitHere(task);
       return;
     }
-    auto result = std::make_unique<UnitResult>();
-    UnitResult *slot = result.get();
-    std::shared_future<void> done = context->getThreadPool().async(
-        [task = std::move(task), slot] { run(task, *slot); });
-    inFlight.push_back({std::move(result), std::move(done)});
-    // One unit more than there are threads keeps every thread busy while
-    // the oldest is written out.
+    async(std::move(task));
     while (inFlight.size() > threads + 1)
       retireFront();
+  }
+
+  /// Runs `task`, which reads its unit itself, on one of the context's
+  /// threads as soon as one is free: a task that waits holds nothing, so
+  /// all can be queued at once, and no thread waits for another's unit to
+  /// be taken before it starts the next.
+  void queue(Task task) {
+    if (threads == 1)
+      submitHere(task);
+    else
+      async(std::move(task));
   }
 
   /// Takes the result of a unit that is worked on elsewhere, done when
@@ -251,6 +266,14 @@ private:
     std::unique_ptr<UnitResult> result;
     std::shared_future<void> done;
   };
+
+  void async(Task task) {
+    auto result = std::make_unique<UnitResult>();
+    UnitResult *slot = result.get();
+    std::shared_future<void> done = context->getThreadPool().async(
+        [task = std::move(task), slot] { run(task, *slot); });
+    inFlight.push_back({std::move(result), std::move(done)});
+  }
 
   static void run(const Task &task, UnitResult &result) {
     runFor(result, [&] { task(result); });
@@ -489,13 +512,20 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
 // Text
 //===----------------------------------------------------------------------===//
 
+/// The most text that units are grouped into one piece up to: what a piece
+/// holds while it is read (its operations, their locations, the parser's
+/// tables; about 11 bytes for each byte of text) grows with it, and a
+/// piece's share of the input must not.
+constexpr size_t kLargestGroupedPiece = size_t(4) << 20;
+
 /// Groups units into pieces of about equal size: enough pieces to keep the
 /// threads busy and memory low, few enough that the line breaks that put
-/// each piece at its own lines cost little.
+/// each piece at its own lines cost little. A unit larger than
+/// `kLargestGroupedPiece` is a piece of its own.
 std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
                                  size_t textSize, unsigned threads) {
   size_t pieces = std::max<size_t>(16, 4 * size_t(threads));
-  size_t target = textSize / pieces;
+  size_t target = std::min(textSize / pieces, kLargestGroupedPiece);
   std::vector<TextUnit> grouped;
   for (const TextUnit &unit : units) {
     if (!grouped.empty() && grouped.back().end - grouped.back().begin < target)
@@ -504,6 +534,28 @@ std::vector<TextUnit> groupUnits(const std::vector<TextUnit> &units,
       grouped.push_back(unit);
   }
   return grouped;
+}
+
+/// Gives back the pages of a mapped input that hold nothing but `range`,
+/// once no thread reads them: a mapped file's pages count as the process's
+/// memory while mapped, and without this every unit read so far would stay
+/// in it until the end. A page read again (a diagnostic that quotes its
+/// line, a value's name) is mapped again from the file. A buffer that is not
+/// mapped from a file is left as it is.
+void releaseInputPages(const llvm::MemoryBuffer &input, StringRef range) {
+#if LLVM_ON_UNIX
+  if (input.getBufferKind() != llvm::MemoryBuffer::MemoryBuffer_MMap)
+    return;
+  auto page = uintptr_t(llvm::sys::Process::getPageSizeEstimate());
+  uintptr_t begin = llvm::alignTo(uintptr_t(range.begin()), page);
+  uintptr_t end = llvm::alignDown(uintptr_t(range.end()), page);
+  if (begin < end)
+    (void)::madvise(reinterpret_cast<void *>(begin), end - begin,
+                    MADV_DONTNEED);
+#else
+  (void)input;
+  (void)range;
+#endif
 }
 
 /// A context for what one thread reads (a piece of text, or the units of one
@@ -545,20 +597,27 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
   UnitPipeline pipeline(context, options, names, output);
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
-    pipeline.submit([&, piece](UnitResult &result) {
-      // The piece inside a module of its own, on the lines it has in the
-      // input, so that every location and message reads as for the whole
-      // input.
-      std::string source = "module {";
-      source.append(piece.line - 1, '\n');
-      source.append(text.substr(piece.begin, piece.end - piece.begin));
-      source.append("}\n");
-      llvm::SourceMgr pieceMgr;
-      pieceMgr.AddNewSourceBuffer(
-          llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
+    pipeline.queue([&, piece](UnitResult &result) {
+      StringRef lines = text.substr(piece.begin, piece.end - piece.begin);
       result.context = makeUnitContext(context);
+      Block block;
       {
-        Block block;
+        // The piece inside a module of its own, on the lines it has in the
+        // input, so that every location and message reads as for the whole
+        // input. The copy and its source manager's index of its lines go
+        // once it is parsed: what the unit keeps names places by line and
+        // column, never by pointer into the text.
+        std::string source;
+        source.reserve(sizeof("module {") + piece.line + lines.size() +
+                       sizeof("}\n"));
+        source = "module {";
+        source.append(piece.line - 1, '\n');
+        source.append(lines);
+        source.append("}\n");
+        releaseInputPages(input, lines);
+        llvm::SourceMgr pieceMgr;
+        pieceMgr.AddNewSourceBuffer(
+            llvm::MemoryBuffer::getMemBuffer(source, identifier), SMLoc());
         if (failed(parseSourceFile(
                 pieceMgr, &block,
                 ParserConfig(result.context.get(),
@@ -566,11 +625,12 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
           result.status = UnitStatus::ParseFailed;
           return;
         }
-        auto module = cast<ModuleOp>(block.front());
-        collectSymbols(*module.getBody(), result);
-        verifyAndEmit(result.context.get(), *module.getBody(), options, names,
-                      result, identifier, module);
       }
+      auto module = cast<ModuleOp>(block.front());
+      collectSymbols(*module.getBody(), result);
+      verifyAndEmit(result.context.get(), *module.getBody(), options, names,
+                    result, identifier, module);
+      block.clear();
       if (!adoptIntoProgram(result, context))
         result.context.reset();
     });
@@ -811,11 +871,9 @@ vorlu::mavotest::program::detail::translateByUnits(
         splitModuleText(input.getBuffer());
     if (!units)
       return std::nullopt;
-    // Diagnostics on the threads read lines of the input: the source
-    // manager indexes its lines now, once, instead of on the first
-    // diagnostic.
-    (void)sourceMgr->FindLineNumber(
-        SMLoc::getFromPointer(input.getBufferStart()));
+    // The scans so far read every page of the input; the pieces read their
+    // own again, one at a time.
+    releaseInputPages(input, input.getBuffer());
     translated = translateTextUnits(*sourceMgr, *units, context, options,
                                     names, textStream);
   }

@@ -60,6 +60,12 @@ private:
   /// copies that units make.
   bool textWritesLocations() const;
 
+  /// Indexes the input's lines for `locate`, once for this object and the
+  /// copies that units make on several threads: the source manager indexes
+  /// them on its first question, which two threads must not ask at once.
+  /// Nothing is indexed until a diagnostic asks for a name.
+  void indexLines() const;
+
   llvm::SourceMgr &sourceMgr;
   bool inputIsText;
   mutable std::optional<llvm::DenseMap<mlir::Location, unsigned>> placeCounts;
@@ -69,6 +75,8 @@ private:
   };
   std::shared_ptr<WrittenLocations> writtenLocations =
       std::make_shared<WrittenLocations>();
+  std::shared_ptr<std::once_flag> linesIndexed =
+      std::make_shared<std::once_flag>();
 };
 
 } // namespace vorlu::mavotest::program
