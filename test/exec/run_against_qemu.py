@@ -25,8 +25,8 @@ With --data the programs declare memory regions and reach them (see
 gen_run_program.py --data). Each is then linked from our object with its
 data at DATA_ADDRESS, written by mavotest-translate as an executable, and
 assembled by GNU as from our standard assembly; qemu runs all three, and
-all of them and mavotest-run of the MLIR (and of the linked executable)
-must log the same steps, write the same bytes to standard output and exit
+mavotest-run of the MLIR (and of the linked executable) must agree with
+each run step by step, write the same bytes to standard output and exit
 with the same status.
 
 With --assembly, the given GNU assembly programs (with .data and .bss,
@@ -171,25 +171,25 @@ def compare_data(seed, work, args):
                "-o", stem + ".gnu.o"]), "as")
     check(run(link + [stem + ".gnu.o", "-o", stem + ".gnu"]), "ld of as's")
 
-    qemu, states = run_qemu(stem, args)
-    if not states or states[0][0] != TEXT_ADDRESS:
-        raise Mismatch("qemu did not start at the text address")
-    for other in (stem + ".exe", stem + ".gnu"):
-        again, other_states = run_qemu(other, args)
-        if (again.returncode, again.stdout) != (qemu.returncode, qemu.stdout):
-            raise Mismatch("%s under qemu exited with %d and wrote %r; the "
-                           "linked object with %d and %r"
-                           % (other, again.returncode, again.stdout[:60],
-                              qemu.returncode, qemu.stdout[:60]))
-        if other_states != states:
-            raise Mismatch("%s under qemu ran other steps than the linked "
-                           "object" % other)
-    settings = placement + initial_settings(states)
-    written = qemu.stdout.decode("latin-1")
-    steps = check_trace(run_latin1([args.run, stem + ".mlir"] + settings),
-                        states, qemu.returncode, written)
-    check_trace(run_latin1([args.run, stem] + settings), states,
-                qemu.returncode, written)
+    # qemu's initial stack depends on the file (its name, its program
+    # headers), so each form is compared with the model started from that
+    # form's own first state.
+    steps = 0
+    for form in (stem, stem + ".exe", stem + ".gnu"):
+        qemu, states = run_qemu(form, args)
+        if not states or states[0][0] != TEXT_ADDRESS:
+            raise Mismatch("qemu did not start %s at the text address" % form)
+        settings = placement + initial_settings(states)
+        written = qemu.stdout.decode("latin-1")
+        try:
+            steps = check_trace(run_latin1([args.run, stem + ".mlir"] +
+                                           settings),
+                                states, qemu.returncode, written)
+            if form == stem:
+                check_trace(run_latin1([args.run, form] + settings), states,
+                            qemu.returncode, written)
+        except Mismatch as error:
+            raise Mismatch("%s: %s" % (os.path.basename(form), error))
     return steps
 
 
