@@ -194,10 +194,13 @@ def compare_data(seed, work, args):
 
 
 def run_latin1(command):
-    """A run whose output is any bytes, one character each."""
-    return subprocess.run(command, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, text=True,
-                          encoding="latin-1")
+    """A run whose output is any bytes, one character each (no newline
+    translation: a carriage return stays one)."""
+    result = subprocess.run(command, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    result.stdout = result.stdout.decode("latin-1")
+    result.stderr = result.stderr.decode("latin-1")
+    return result
 
 
 def check_trace(ours, states, qemu_status, qemu_stdout=""):
