@@ -24,7 +24,8 @@ void vorlu::mavotest::initToolCommandLine(
   cl::SetVersionPrinter(printToolVersion);
   // Hides every option registered so far that is in none of the tool's
   // categories nor LLVM's generic one (--help, --version): at this point,
-  // those that libLLVM.so and libMLIR.so register as they load.
+  // those that LLVM's and MLIR's libraries register in their static
+  // initializers, whether linked statically or loaded as shared libraries.
   cl::HideUnrelatedOptions(toolCategories);
 }
 

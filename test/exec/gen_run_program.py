@@ -18,8 +18,19 @@ mixes
     after the exit, which return with `jalr zero, ra, 0`;
   - `lui` and `auipc` with random upper immediates, and `la` of labels.
 
-Registers sp, ra, s0 and s1 have those roles and are never random
-destinations. The output depends only on the seed.
+With --data the program also declares memory regions (`mavo.memory_region`,
+some with initial bytes, some all zeros, with labels inside them) and
+reaches them as a test with data does:
+
+  - `la` of a region or of a label inside one into s2, then a load or store
+    of any width at any offset that stays inside the region (aligned or
+    not);
+  - byte copy loops from one region into another, through s2 and s3;
+  - at the end, the `write` call (a7 = 64) of one region's bytes to
+    standard output, before the exit call.
+
+Registers sp, ra, s0 and s1 (and with --data s2 and s3) have those roles
+and are never random destinations. The output depends only on the seed.
 """
 
 import argparse
@@ -35,10 +46,12 @@ import mavotest_isa  # noqa: E402
 # model runs is what the program draws from.
 ISA = mavotest_isa.load()
 REGISTERS = ISA.registers
-RA, SP, S0, S1 = 1, 2, 8, 9
+RA, SP, S0, S1, S2, S3 = 1, 2, 8, 9, 18, 19
+A0, A1, A2, A7 = 10, 11, 12, 17
 # Random destinations: everything but the registers with a role (x0 is
-# allowed: its writes vanish).
+# allowed: its writes vanish). Programs with data keep s2 and s3 as well.
 POOL = [i for i in range(len(REGISTERS)) if i not in (RA, SP, S0, S1)]
+DATA_POOL = [i for i in POOL if i not in (S2, S3)]
 
 R_OPS = ISA.mnemonics(family="RegisterAlu")
 I_OPS = ISA.mnemonics(family="ImmediateAlu", fmt="I")
@@ -67,6 +80,8 @@ class Program:
         self.items = []
         self.labels = []
         self.functions = []
+        self.regions = []
+        self.pool = POOL
 
     def label(self, stem):
         name = "%s%d" % (stem, len(self.labels))
@@ -92,8 +107,47 @@ def lab(name):
     return ("label", name)
 
 
+class Region:
+    """A memory region: its name, size, alignment, initial bytes (None for
+    zeros), labels inside it by offset, and whether its name is global."""
+
+    def __init__(self, name, size, alignment, contents, labels, is_global):
+        self.name = name
+        self.size = size
+        self.alignment = alignment
+        self.contents = contents
+        self.labels = labels
+        self.is_global = is_global
+
+    def targets(self):
+        """What an `la` of the region may name, with the offset it loads:
+        the region's memory value or one of its labels."""
+        return [(("memory", self.name), 0)] + \
+            [(("label", name), offset) for name, offset in self.labels]
+
+
+def declare_regions(p, rng):
+    for index in range(rng.randint(2, 4)):
+        name = "region%d" % index
+        size = rng.choice([1, 3, 8, 16, 60, 128, 200, rng.randint(1, 300)])
+        alignment = rng.choice([1, 2, 4, 4, 8, 16, 64])
+        contents = None
+        if index == 0 or rng.random() < 0.5:
+            contents = bytes(rng.getrandbits(8) for _ in
+                             range(rng.randint(1, size)))
+        labels = [("%s_mid" % name, rng.randint(0, size)),
+                  ("%s_end" % name, size)]
+        p.regions.append(Region(name, size, alignment, contents, labels,
+                                is_global=index == 1))
+
+
 def random_register(rng):
-    return rng.choice(POOL)
+    # Only generate() draws programs with data, which keep s2 and s3; the
+    # other callers use the module-wide pool through Program.pool.
+    return rng.choice(CURRENT_POOL[0])
+
+
+CURRENT_POOL = [POOL]
 
 
 def source_register(rng):
@@ -140,6 +194,8 @@ def straight_line(p, rng, allow_calls):
             else rng.randrange(32)
         p.emit(rng.choice(SHIFT_OPS), reg(random_register(rng)),
                reg(source_register(rng)), imm(5, amount))
+    elif kind < 0.76 and p.regions and rng.random() < 0.5:
+        data_access(p, rng)
     elif kind < 0.76:
         mnemonic = rng.choice(list(STORES))
         base, offset = memory_operand(rng, STORES[mnemonic])
@@ -160,6 +216,61 @@ def straight_line(p, rng, allow_calls):
     else:
         p.emit("add", reg(random_register(rng)), reg(source_register(rng)),
                reg(source_register(rng)))
+
+
+def data_access(p, rng):
+    """`la s2` of a region or a label in it, then a load or store that stays
+    inside the region."""
+    accesses = [(m, w, True) for m, w in STORES.items()] + \
+        [(m, w, False) for m, w in LOADS.items()]
+    mnemonic, width, is_store = rng.choice(accesses)
+    regions = [r for r in p.regions if r.size >= width]
+    if not regions:
+        return
+    region = rng.choice(regions)
+    target, base = rng.choice(region.targets())
+    p.emit("la", reg(S2), target)
+    offset = rng.randint(-base, region.size - width - base)
+    if is_store:
+        p.emit(mnemonic, reg(source_register(rng)), reg(S2), imm(12, offset))
+    else:
+        p.emit(mnemonic, reg(random_register(rng)), reg(S2), imm(12, offset))
+
+
+def copy_loop(p, rng):
+    """Copies bytes from one region into another (or into itself, further
+    on), byte by byte, counted in s1."""
+    source, destination = rng.choice(p.regions), rng.choice(p.regions)
+    count = min(source.size, destination.size)
+    if source is destination:
+        count //= 2
+    if count == 0:
+        return
+    count = rng.randint(1, min(count, 64))
+    p.emit("la", reg(S2), ("memory", source.name))
+    p.emit("la", reg(S3), ("memory", destination.name))
+    if source is destination:
+        p.emit("addi", reg(S3), reg(S3), imm(12, destination.size - count))
+    p.emit("addi", reg(S1), reg(0), imm(12, count))
+    name = p.label("copy")
+    p.place(name)
+    temporary = random_register(rng)
+    p.emit("lbu", reg(temporary), reg(S2), imm(12, 0))
+    p.emit("sb", reg(temporary), reg(S3), imm(12, 0))
+    p.emit("addi", reg(S2), reg(S2), imm(12, 1))
+    p.emit("addi", reg(S3), reg(S3), imm(12, 1))
+    p.emit("addi", reg(S1), reg(S1), imm(12, -1))
+    p.emit("bne", reg(S1), reg(0), lab(name))
+
+
+def write_region(p, rng):
+    """The `write` call of one region's bytes to standard output."""
+    region = rng.choice(p.regions)
+    p.emit("addi", reg(A0), reg(0), imm(12, 1))
+    p.emit("la", reg(A1), ("memory", region.name))
+    p.emit("addi", reg(A2), reg(0), imm(12, min(region.size, 2047)))
+    p.emit("addi", reg(A7), reg(0), imm(12, 64))
+    p.emit("ecall")
 
 
 def memory_operand(rng, width):
@@ -214,9 +325,12 @@ def loop(p, rng):
     p.emit("bne", reg(S1), reg(0), lab(name))
 
 
-def generate(seed, blocks):
+def generate(seed, blocks, data=False):
     rng = random.Random(seed)
     p = Program(rng)
+    CURRENT_POOL[0] = DATA_POOL if data else POOL
+    if data:
+        declare_regions(p, rng)
     p.place("_start")
     p.emit("addi", reg(S0), reg(SP), imm(12, -1024))
     for _ in range(blocks):
@@ -225,8 +339,12 @@ def generate(seed, blocks):
             loop(p, rng)
         elif choice < 0.45:
             forward_branch(p, rng)
+        elif data and choice < 0.55:
+            copy_loop(p, rng)
         else:
             straight_line(p, rng, allow_calls=True)
+    if data:
+        write_region(p, rng)
     p.emit("addi", reg(17), reg(0), imm(12, 93))
     p.emit("ecall")
     for name in p.functions:
@@ -241,11 +359,26 @@ def generate(seed, blocks):
 TARGET_TYPES = {13: "!mavo.imm<13>", 21: "!mavo.imm<21>", 32: "!mavo.imm<32>"}
 
 
+def write_region_declaration(region, out):
+    line = "%%M_%s = mavo.memory_region @%s size %d align %d" % (
+        region.name, region.name, region.size, region.alignment)
+    if region.contents is not None:
+        line += ' bytes "%s"' % "".join("\\%02X" % b for b in region.contents)
+    line += " labels {%s}" % ", ".join("%s = %d" % label
+                                       for label in region.labels)
+    if region.is_global:
+        line += ' global ["%s"]' % region.name
+    out.write(line + " : !mavo.memory<32>\n")
+
+
 def write_mlir(p, out):
     out.write("// Generated by gen_run_program.py.\n")
+    for region in p.regions:
+        write_region_declaration(region, out)
     for i, name in enumerate(REGISTERS):
         out.write("%%x%d = mavo.constant #mavotest.%s\n" % (i, name))
-    for name in ["_start"] + p.labels:
+    region_labels = [name for r in p.regions for name, _ in r.labels]
+    for name in ["_start"] + p.labels + region_labels:
         out.write('%%L_%s = mavo.constant #mavo.label<"%s">\n' % (name, name))
     counter = 0
     for item in p.items:
@@ -264,6 +397,9 @@ def write_mlir(p, out):
                 names.append("%%c%d" % counter)
                 counter += 1
                 target_type = TARGET_TYPES.get(operand[1])
+            elif operand[0] == "memory":
+                names.append("%%M_%s" % operand[1])
+                target_type = "!mavo.memory<32>"
             else:
                 names.append("%%L_%s" % operand[1])
                 target_type = "!mavo.label"
@@ -283,9 +419,11 @@ def main():
     parser.add_argument("--blocks", type=int, default=40,
                         help="blocks (loops, branches, straight code) in the "
                              "main line")
+    parser.add_argument("--data", action="store_true",
+                        help="declare memory regions and reach them")
     parser.add_argument("--mlir", required=True, help="mavotest MLIR output")
     args = parser.parse_args()
-    p = generate(args.seed, args.blocks)
+    p = generate(args.seed, args.blocks, data=args.data)
     with open(args.mlir, "w") as out:
         write_mlir(p, out)
 

@@ -21,6 +21,14 @@ Every program runs a second time from the linked ELF executable itself
 the words of its .text (mavotest-run --words: through the decoder, without
 the layout); each must agree with qemu the same way.
 
+With --data the programs declare memory regions and reach them (see
+gen_run_program.py --data). Each is then linked from our object with its
+data at DATA_ADDRESS, written by mavotest-translate as an executable, and
+assembled by GNU as from our standard assembly; qemu runs all three, and
+mavotest-run of the MLIR (and of the linked executable) must agree with
+each run step by step, write the same bytes to standard output and exit
+with the same status.
+
 With --assembly, the given GNU assembly programs (with .data and .bss,
 writing to standard output and error, ending in any way) are assembled and
 linked by binutils instead and run from the ELF executable: standard output
@@ -43,6 +51,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qemu_log  # noqa: E402
 
 TEXT_ADDRESS = 0x10000
+DATA_ADDRESS = 0x30000
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 _STEP = re.compile(r"^([0-9a-f]{8}) ([0-9a-f]{8})  (.*?)"
@@ -139,6 +148,61 @@ def compare(seed, work, args):
     return steps
 
 
+def compare_data(seed, work, args):
+    """A program with data, run from every form it is written in; the steps
+    compared."""
+    stem = os.path.join(work, "data%d" % seed)
+    check(run([sys.executable, os.path.join(HERE, "gen_run_program.py"),
+               "--seed", str(seed), "--data", "--mlir", stem + ".mlir"]),
+          "generator")
+    placement = ["--text-address=0x%x" % TEXT_ADDRESS,
+                 "--data-address=0x%x" % DATA_ADDRESS]
+    link = [args.ld, "-m", "elf32lriscv", "--no-relax",
+            "-Ttext=0x%x" % TEXT_ADDRESS, "-Tdata=0x%x" % DATA_ADDRESS]
+    check(run([args.translate, "--emit-object", stem + ".mlir",
+               "-o", stem + ".o"]), "mavotest-translate --emit-object")
+    check(run(link + [stem + ".o", "-o", stem]), "ld of our object")
+    check(run([args.translate, "--emit-executable", stem + ".mlir", "-o",
+               stem + ".exe"] + placement),
+          "mavotest-translate --emit-executable")
+    check(run([args.translate, "--emit-assembly", stem + ".mlir", "-o",
+               stem + ".s"] + placement), "mavotest-translate --emit-assembly")
+    check(run([args.as_, "-march=rv32i", "-mabi=ilp32", stem + ".s",
+               "-o", stem + ".gnu.o"]), "as")
+    check(run(link + [stem + ".gnu.o", "-o", stem + ".gnu"]), "ld of as's")
+
+    # qemu's initial stack depends on the file (its name, its program
+    # headers), so each form is compared with the model started from that
+    # form's own first state.
+    steps = 0
+    for form in (stem, stem + ".exe", stem + ".gnu"):
+        qemu, states = run_qemu(form, args)
+        if not states or states[0][0] != TEXT_ADDRESS:
+            raise Mismatch("qemu did not start %s at the text address" % form)
+        settings = placement + initial_settings(states)
+        written = qemu.stdout.decode("latin-1")
+        try:
+            steps = check_trace(run_latin1([args.run, stem + ".mlir"] +
+                                           settings),
+                                states, qemu.returncode, written)
+            if form == stem:
+                check_trace(run_latin1([args.run, form] + settings), states,
+                            qemu.returncode, written)
+        except Mismatch as error:
+            raise Mismatch("%s: %s" % (os.path.basename(form), error))
+    return steps
+
+
+def run_latin1(command):
+    """A run whose output is any bytes, one character each (no newline
+    translation: a carriage return stays one)."""
+    result = subprocess.run(command, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    result.stdout = result.stdout.decode("latin-1")
+    result.stderr = result.stderr.decode("latin-1")
+    return result
+
+
 def check_trace(ours, states, qemu_status, qemu_stdout=""):
     """The number of steps of a mavotest-run trace that agrees with qemu's
     states; raises Mismatch otherwise."""
@@ -225,6 +289,9 @@ def main():
     parser.add_argument("--qemu", default="qemu-riscv32")
     parser.add_argument("--objcopy", default="riscv64-unknown-elf-objcopy")
     parser.add_argument("--as", dest="as_", default="riscv64-unknown-elf-as")
+    parser.add_argument("--data", action="store_true",
+                        help="programs with memory regions, run from every "
+                             "form they are written in")
     parser.add_argument("--assembly", nargs="+",
                         help="GNU assembly programs to run instead")
     args = parser.parse_args()
@@ -245,7 +312,8 @@ def main():
     seeds = range(args.first_seed, args.first_seed + args.programs)
     total = 0
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
-        futures = {pool.submit(compare, seed, args.work, args): seed
+        check_one = compare_data if args.data else compare
+        futures = {pool.submit(check_one, seed, args.work, args): seed
                    for seed in seeds}
         for future in concurrent.futures.as_completed(futures):
             try:
