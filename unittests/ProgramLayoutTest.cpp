@@ -225,8 +225,9 @@ TEST_F(ProgramLayoutTest, RegionsPlacedAfterTheTextInTheirSections) {
       EXPECT_EQ(region.section, want.section);
       EXPECT_EQ(region.isGlobal, want.isGlobal);
       ASSERT_TRUE(region.source);
-      EXPECT_EQ(cast<vorlu::mavo::MemoryRegionOp>(region.source).getRegionName(),
-                want.name);
+      EXPECT_EQ(
+          cast<vorlu::mavo::MemoryRegionOp>(region.source).getRegionName(),
+          want.name);
     }
 
     // The text's labels in program order, then each region's name and its

@@ -324,7 +324,8 @@ private:
              labels[end].placement == labels[begin].placement)
         ++end;
       if (labels[begin].section != 0)
-        regionLabels[labels[begin].placement] = labels.slice(begin, end - begin);
+        regionLabels[labels[begin].placement] =
+            labels.slice(begin, end - begin);
       begin = end;
     }
     for (const DataSectionImage &image : layout.getDataSections()) {
@@ -382,8 +383,8 @@ private:
       uint64_t last = image.address + image.size - 1;
       unsigned width = std::max(4u, unsigned(llvm::utohexstr(last).size()));
       for (uint64_t line = 0; line < image.size; line += 16) {
-        text << ' '
-             << llvm::format_hex_no_prefix(image.address + line, width) << ' ';
+        text << ' ' << llvm::format_hex_no_prefix(image.address + line, width)
+             << ' ';
         for (uint64_t i = line; i < line + 16; ++i) {
           if (i < image.size)
             text << llvm::format_hex_no_prefix(image.bytes[i], 2);
@@ -394,7 +395,7 @@ private:
         }
         text << ' ';
         for (uint64_t i = line; i < line + 16; ++i)
-          text << (i >= image.size                ? ' '
+          text << (i >= image.size                 ? ' '
                    : llvm::isPrint(image.bytes[i]) ? char(image.bytes[i])
                                                    : '.');
         text << '\n';
