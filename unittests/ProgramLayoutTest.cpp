@@ -229,8 +229,9 @@ TEST_F(ProgramLayoutTest, RegionsPlacedAfterTheTextInTheirSections) {
       EXPECT_EQ(region.section, want.section);
       EXPECT_EQ(region.isGlobal, want.isGlobal);
       ASSERT_TRUE(region.source);
-      EXPECT_EQ(cast<vorlu::mavo::MemoryRegionOp>(region.source).getRegionName(),
-                want.name);
+      EXPECT_EQ(
+          cast<vorlu::mavo::MemoryRegionOp>(region.source).getRegionName(),
+          want.name);
     }
 
     // The text's labels in program order, then each region's name and its
@@ -284,6 +285,43 @@ TEST_F(ProgramLayoutTest, RegionsPlacedAfterTheTextInTheirSections) {
               uint32_t((table + 2 + 0x800) & ~0xFFFu));
     EXPECT_EQ(layout->getEndAddress(), 0x2018u);
   }
+}
+
+// A data section as a file holds it: from a multiple of its largest
+// alignment to its last region's end, zeros between regions; no bytes for
+// the zero-data section.
+TEST_F(ProgramLayoutTest, DataSectionImages) {
+  FailureOr<ProgramLayout> layout = layOut(kRegionsProgram, 0x2000);
+  ASSERT_TRUE(succeeded(layout)) << diagnostics;
+  const TargetDescription &target = getRV32ITarget();
+  std::vector<DataSectionImage> images = layout->getDataSections();
+  ASSERT_EQ(images.size(), 2u);
+
+  const DataSectionImage &data = images[0];
+  EXPECT_EQ(data.section, target.getSection(SectionKind::Data));
+  // fixed at 0x10 (aligned to 4) up to the end of more (0x3008 + 3).
+  EXPECT_EQ(data.alignment, 8u);
+  EXPECT_EQ(data.address, 0x10u);
+  EXPECT_EQ(data.size, 0x300Bu - 0x10u);
+  ASSERT_EQ(data.bytes.size(), data.size);
+  std::vector<uint8_t> expected(data.size, 0);
+  expected[0] = 0xAA;
+  for (auto [offset, byte] :
+       {std::pair<uint64_t, uint8_t>{0x3000, 1}, {0x3001, 2}, {0x3002, 3},
+        {0x3008, 'x'}, {0x3009, 'y'}, {0x300A, 'z'}})
+    expected[offset - 0x10] = byte;
+  EXPECT_EQ(data.bytes, expected);
+  ASSERT_EQ(data.regions.size(), 3u);
+  EXPECT_EQ(data.regions[1]->name, "table");
+
+  const DataSectionImage &bss = images[1];
+  EXPECT_EQ(bss.section, target.getSection(SectionKind::ZeroData));
+  EXPECT_EQ(bss.alignment, 16u);
+  EXPECT_EQ(bss.address, 0x3010u);
+  EXPECT_EQ(bss.size, 0x3075u - 0x3010u);
+  EXPECT_TRUE(bss.bytes.empty());
+  ASSERT_EQ(bss.regions.size(), 2u);
+  EXPECT_EQ(bss.regions[1]->name, "tail");
 }
 
 // Where a region cannot go, the region says so; a name is placed once,

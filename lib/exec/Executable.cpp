@@ -42,8 +42,8 @@ Executable::fromLayout(const program::ProgramLayout &layout) {
     executable.addSymbol(placed.label.getName(), placed.address);
   // A region's initial bytes are written; the rest of it reads zero.
   for (const program::LaidOutRegion &region : layout.getRegions())
-    executable.addSegment({uint32_t(region.address), region.contents,
-                           uint32_t(region.size)});
+    executable.addSegment(
+        {uint32_t(region.address), region.contents, uint32_t(region.size)});
   if (const program::PlacedLabel *entry = layout.getEntry())
     executable.setEntry(entry->address);
   return executable;

@@ -3,11 +3,12 @@
 // Two passes over the program. The first gives every instruction its
 // address (the bytes its record says it takes) and every placed label the
 // address of the next instruction; then every memory region its address
-// after the text, and its name and labels theirs inside it. The second reads every instruction's
-// operand constants and turns a label operand into the immediate its word
-// holds, as the instruction's label fixup says; `la` becomes the two real
-// instructions it stands for. Words are never built here: the layout only
-// hands each instruction class the immediates its own emitter encodes.
+// after the text, and its name and labels theirs inside it. The second
+// reads every instruction's operand constants and turns a label operand
+// into the immediate its word holds, as the instruction's label fixup says;
+// `la` becomes the two real instructions it stands for. Words are never
+// built here: the layout only hands each instruction class the immediates
+// its own emitter encodes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -25,8 +26,12 @@
 #include "mlir/IR/Block.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "llvm/ADT/DenseMap.h"
-#include "llvm/Support/MathExtras.h"
 #include "llvm/Support/Format.h"
+#include "llvm/Support/MathExtras.h"
+
+#include <numeric>
+#include <utility>
+#include <vector>
 
 using namespace mlir;
 using namespace vorlu::mavotest;
@@ -339,9 +344,9 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
           return;
         }
         labelPositions.try_emplace(label, labels.size());
-        labels.push_back({label, 0, op, 0,
-                          placement.getGlobal() ||
-                              label.getName() == kEntryLabelName});
+        labels.push_back(
+            {label, 0, op, 0,
+             placement.getGlobal() || label.getName() == kEntryLabelName});
         return;
       }
       if (auto region = dyn_cast<MemoryRegionOp>(op)) {
@@ -389,14 +394,14 @@ bool LayoutBuilder::declareRegion(MemoryRegionOp region) {
     placedNames &=
         placements.placeName(LabelAttr::get(context, label.name), region);
   ArrayRef<uint8_t> contents = region.getInitialContents();
-  regions.push_back(
-      {region.getRegionName().str(),
-       region.getAddress() ? uint64_t(*region.getAddress()) : 0,
-       uint64_t(region.getSize()), uint64_t(region.getAlignment()),
-       std::vector<uint8_t>(contents.begin(), contents.end()),
-       target.getSection(contents.empty() ? SectionKind::ZeroData
-                                          : SectionKind::Data),
-       region.isRegionNameGlobal(), region});
+  regions.push_back({region.getRegionName().str(),
+                     region.getAddress() ? uint64_t(*region.getAddress()) : 0,
+                     uint64_t(region.getSize()),
+                     uint64_t(region.getAlignment()),
+                     std::vector<uint8_t>(contents.begin(), contents.end()),
+                     target.getSection(contents.empty() ? SectionKind::ZeroData
+                                                        : SectionKind::Data),
+                     region.isRegionNameGlobal(), region});
   return placedNames;
 }
 
@@ -430,9 +435,19 @@ LogicalResult LayoutBuilder::placeRegions(uint64_t textEnd) {
       next = region.getEndAddress();
     }
   }
-  llvm::stable_sort(regions, [](const LaidOutRegion &a, const LaidOutRegion &b) {
-    return a.address < b.address;
+  // In address order; regions at one address (an overlap, reported next)
+  // stay in program order, so the report names them in that order.
+  std::vector<size_t> order(regions.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  llvm::sort(order, [&](size_t a, size_t b) {
+    return std::make_pair(regions[a].address, a) <
+           std::make_pair(regions[b].address, b);
   });
+  std::vector<LaidOutRegion> sorted;
+  sorted.reserve(regions.size());
+  for (size_t index : order)
+    sorted.push_back(std::move(regions[index]));
+  regions = std::move(sorted);
   if (failed(checkRegionOverlaps(textEnd)))
     return failure();
   return placeRegionLabels();
@@ -479,8 +494,8 @@ LogicalResult LayoutBuilder::checkRegionOverlaps(uint64_t textEnd) {
 LogicalResult LayoutBuilder::placeRegionLabels() {
   const TargetDescription &target = *options.target;
   bool placedAll = true;
-  auto place = [&](const LaidOutRegion &region, StringRef name,
-                   uint64_t offset, bool isGlobal) {
+  auto place = [&](const LaidOutRegion &region, StringRef name, uint64_t offset,
+                   bool isGlobal) {
     uint64_t address = region.address + offset;
     // The end of a region that ends at the top of the address space has no
     // address.
@@ -667,8 +682,8 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
   } else if (!options.entry.empty()) {
     Location where = block.empty() ? Location(UnknownLoc::get(context))
                                    : block.front().getLoc();
-    return emitError(where) << "the program's entry \"" << entry
-                            << "\" is never placed in it";
+    return emitError(where)
+           << "the program's entry \"" << entry << "\" is never placed in it";
   }
   return layout;
 }

@@ -43,9 +43,8 @@ using vorlu::mavo::InstructionOpInterface;
 /// so that the two diff line for line.
 class ListingWriter {
 public:
-  ListingWriter(ArrayRef<PlacedLabel> labels,
-                ArrayRef<LaidOutRegion> regions, uint32_t textAddress,
-                uint64_t endAddress)
+  ListingWriter(ArrayRef<PlacedLabel> labels, ArrayRef<LaidOutRegion> regions,
+                uint32_t textAddress, uint64_t endAddress)
       : regions(regions), textAddress(textAddress), endAddress(endAddress) {
     // objdump names an address in the text by the text's symbols and one
     // in data by the data's; the regions' labels follow the text's.

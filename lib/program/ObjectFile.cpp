@@ -43,6 +43,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <numeric>
+#include <tuple>
+#include <vector>
 
 using namespace mlir;
 using namespace vorlu::mavotest::program;
@@ -203,11 +206,17 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
 
   // Each section's symbols, in offset order: each is defined where the
   // byte at its offset is emitted.
-  std::vector<ObjectSymbol> symbols(contents.symbols.begin(),
-                                    contents.symbols.end());
-  llvm::stable_sort(symbols, [](const ObjectSymbol &a, const ObjectSymbol &b) {
-    return std::tie(a.section, a.offset) < std::tie(b.section, b.offset);
+  // Symbols at one offset keep the order they were given in.
+  std::vector<size_t> order(contents.symbols.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  llvm::sort(order, [&](size_t a, size_t b) {
+    const ObjectSymbol &x = contents.symbols[a], &y = contents.symbols[b];
+    return std::tie(x.section, x.offset, a) < std::tie(y.section, y.offset, b);
   });
+  std::vector<ObjectSymbol> symbols;
+  symbols.reserve(order.size());
+  for (size_t index : order)
+    symbols.push_back(contents.symbols[index]);
   auto symbolsOf = [&](unsigned section) {
     llvm::ArrayRef<ObjectSymbol> all = symbols;
     size_t begin = llvm::partition_point(all, [&](const ObjectSymbol &s) {

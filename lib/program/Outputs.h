@@ -75,30 +75,20 @@ public:
 
   void reserve(size_t instructions) { words.reserve(instructions); }
 
-  /// The memory regions, in address order, before their labels: each in
-  /// its section, at the next multiple of its alignment. An object has no
-  /// addresses, so a region with an address of its own is only in its
-  /// place among the others; a linker places the sections (and a linker
-  /// script may put such a region back at its address).
-  void addRegions(ArrayRef<LaidOutRegion> regions) {
-    for (const LaidOutRegion &region : regions) {
-      auto it = llvm::find_if(dataSections, [&](const DataSection &data) {
-        return data.header.section == region.section;
-      });
-      if (it == dataSections.end()) {
-        dataSections.push_back({{region.section}, {}});
-        it = std::prev(dataSections.end());
-      }
-      ObjectDataSection &data = it->header;
-      uint64_t offset = llvm::alignTo(data.size, region.alignment);
-      data.size = offset + region.size;
-      data.alignment = std::max(data.alignment, region.alignment);
-      regionStarts.push_back(
-          {region.source, region.section, region.address, offset});
-      if (region.contents.empty())
-        continue;
-      it->bytes.resize(offset, 0);
-      llvm::append_range(it->bytes, region.contents);
+  /// The data sections of a layout, before their labels: each region at
+  /// its distance from its section's start, as standard assembly writes
+  /// it. An object has no addresses: a linker places the sections, and a
+  /// section placed at the layout's address puts every region back at its
+  /// own, those with an address of their own included.
+  void addDataSections(std::vector<DataSectionImage> images) {
+    for (DataSectionImage &image : images) {
+      for (const LaidOutRegion *region : image.regions)
+        regionStarts.push_back({region->source, region->section,
+                                region->address,
+                                region->address - image.address});
+      dataSections.push_back(
+          {{image.section, image.alignment, image.size, {}},
+           std::move(image.bytes)});
     }
   }
 
@@ -569,7 +559,8 @@ private:
              labels[end].placement == labels[begin].placement)
         ++end;
       if (labels[begin].section != 0)
-        regionLabels[labels[begin].placement] = labels.slice(begin, end - begin);
+        regionLabels[labels[begin].placement] =
+            labels.slice(begin, end - begin);
       begin = end;
     }
     for (const DataSectionImage &image : layout.getDataSections()) {
@@ -627,8 +618,8 @@ private:
       uint64_t last = image.address + image.size - 1;
       unsigned width = std::max(4u, unsigned(llvm::utohexstr(last).size()));
       for (uint64_t line = 0; line < image.size; line += 16) {
-        text << ' '
-             << llvm::format_hex_no_prefix(image.address + line, width) << ' ';
+        text << ' ' << llvm::format_hex_no_prefix(image.address + line, width)
+             << ' ';
         for (uint64_t i = line; i < line + 16; ++i) {
           if (i < image.size)
             text << llvm::format_hex_no_prefix(image.bytes[i], 2);
@@ -639,7 +630,7 @@ private:
         }
         text << ' ';
         for (uint64_t i = line; i < line + 16; ++i)
-          text << (i >= image.size                ? ' '
+          text << (i >= image.size                 ? ' '
                    : llvm::isPrint(image.bytes[i]) ? char(image.bytes[i])
                                                    : '.');
         text << '\n';
@@ -799,7 +790,7 @@ private:
   LogicalResult emitObject(const ProgramLayout &layout) {
     ObjectContents object(*options.layout.target, layout.getStartAddress());
     object.reserve(layout.getInstructions().size());
-    object.addRegions(layout.getRegions());
+    object.addDataSections(layout.getDataSections());
     for (const PlacedLabel &label : layout.getLabels())
       object.addLabel(label);
     for (const LaidOutInstruction &instruction : layout.getInstructions())

@@ -5,8 +5,9 @@
 // operand becomes the immediate that the instruction's machine word holds.
 // The `la` pseudo-instruction becomes the two real instructions it stands
 // for. The program's memory regions are placed after the text, in its data
-// sections, and their names and labels are labels too. Every output that needs words or addresses (binary text, standard
-// assembly, listings, objects, execution) reads this one layout.
+// sections, and their names and labels are labels too. Every output that
+// needs words or addresses (binary text, standard assembly, listings,
+// objects, execution) reads this one layout.
 //
 //===----------------------------------------------------------------------===//
 
@@ -212,8 +213,7 @@ struct PlacementFlags {
 /// attributes `mavo.text_address`, `mavo.data_address` and `mavo.entry` of
 /// the module that is its only operation), each part replaced in turn by
 /// the flag of `flags` that gives it: what a program is laid out with.
-LayoutOptions applyProgramPlacement(LayoutOptions options,
-                                    mlir::Block &program,
+LayoutOptions applyProgramPlacement(LayoutOptions options, mlir::Block &program,
                                     const PlacementFlags &flags);
 
 /// Where the data begins by default: at the next page after the text, as
@@ -243,9 +243,9 @@ public:
   /// whose label the unit does not place, or whose word holds a label's
   /// absolute address, is left `LabelReference::Pending` for
   /// `resolvePending`; its regions are listed, in program order, but not
-  /// placed, and their names and labels are not among its labels. Reports what `compute` reports about the unit alone;
-  /// a label that is never placed, out of reach, or placed in two units is
-  /// not known here.
+  /// placed, and their names and labels are not among its labels. Reports
+  /// what `compute` reports about the unit alone; a label that is never
+  /// placed, out of reach, or placed in two units is not known here.
   static mlir::FailureOr<ProgramLayout>
   computeUnit(mlir::MLIRContext *context, mlir::Block &unit,
               const LayoutOptions &options, const SourceValueNames &names);
