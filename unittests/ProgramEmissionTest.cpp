@@ -217,7 +217,7 @@ TEST(ObjectFileTest, DataSectionsUndefinedSymbolsAndLowParts) {
       {4, "sym", RelocationKind::PcRelativeLow12I}};
   const llvm::StringRef undefined[] = {"sym"};
   const uint8_t bytes[] = {1, 2};
-  const ObjectDataSection sections[] = {{data, 8, 4, bytes}, {zeros, 4, 16}};
+  const ObjectDataSection sections[] = {{data, 8, 4, bytes}, {zeros, 4, 16, {}}};
   ObjectFileContents contents{words, symbols, relocations, undefined,
                               sections};
   llvm::SmallVector<char> object;
