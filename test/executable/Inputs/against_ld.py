@@ -64,10 +64,12 @@ def main():
         build([args.translate, "--emit-object",
                "--text-address=0x%x" % TEXT_ADDRESS, stem + ".mlir",
                "-o", stem + ".o"], "--emit-object")
+        # qemu puts the program's name on its initial stack, so the two
+        # names are of one length: the stack pointer is then the same.
         build([args.ld, "-m", "elf32lriscv", "-Ttext=0x%x" % TEXT_ADDRESS,
-               stem + ".o", "-o", stem + ".ld"], "ld")
+               stem + ".o", "-o", stem + ".link"], "ld")
         ours_status, ours = run_logged(args.qemu, stem + ".ours")
-        ld_status, linked = run_logged(args.qemu, stem + ".ld")
+        ld_status, linked = run_logged(args.qemu, stem + ".link")
         if ours_status != ld_status:
             sys.exit("seed %d: exit status %d, the linked program's %d"
                      % (seed, ours_status, ld_status))
