@@ -153,6 +153,32 @@ private:
   std::vector<Source> sources;
 };
 
+/// An instruction as a machine runs it: its program's record, where it is,
+/// and the straight-line run (block) it belongs to. A block ends at an
+/// instruction that transfers control or ends the run, at the end of the
+/// program, or after `kMaxBlockLength` instructions; the run loop accounts
+/// for the steps of a block once, on entering it.
+struct PreparedInstruction {
+  /// Where the block loop runs `blockKind` (direct threading).
+  const void *handler;
+  uint32_t immediate;
+  /// The address of the instruction.
+  uint32_t address;
+  /// The instruction's kind, plus `kEndsBlock` for the last one of a block.
+  uint16_t blockKind;
+  uint8_t rd;
+  uint8_t rs1;
+  uint8_t rs2;
+  /// The steps from this instruction to the end of its block, itself
+  /// included: 1 to `kMaxBlockLength`, 0 for the entry past the program.
+  uint8_t runLength;
+
+  static constexpr unsigned kEndsBlock = 1u << 8;
+  static constexpr unsigned kMaxBlockLength = 64;
+
+  uint8_t kind() const { return static_cast<uint8_t>(blockKind); }
+};
+
 //===----------------------------------------------------------------------===//
 // Memory
 //===----------------------------------------------------------------------===//
@@ -310,16 +336,28 @@ public:
   const Program &getProgram() const { return program; }
 
 private:
+  /// Runs from `current` step by step, counting down `remainingSteps` to 0
+  /// at most; returns where the run ended or stopped.
   template <bool Observed>
-  RunResult runLoop(uint64_t maxSteps,
-                    llvm::function_ref<void(const StepEvent &)> observer);
+  const PreparedInstruction *
+  runSteps(const PreparedInstruction *current, uint64_t &remainingSteps,
+           llvm::function_ref<void(const StepEvent &)> observer);
+  /// Runs from `current` block by block while whole blocks fit in
+  /// `remainingSteps`; returns the entry past the program after a stop, or
+  /// the first instruction of a block that does not fit. Without an
+  /// instruction, it only sets `blockHandlers`.
+  const PreparedInstruction *runBlocks(const PreparedInstruction *current,
+                                       uint64_t &remainingSteps);
   /// Rebuilds the instructions at the words that overlap the bytes
   /// [address, address + size), the range wrapping around at 4 GiB.
   void reloadInstructions(uint32_t address, uint32_t size);
+  /// Sets which instructions end their blocks and the run lengths of
+  /// instruction `index` and of the ones before it in its block.
+  void measureBlocks(size_t index);
   /// Carries out the `write` call on the registers' arguments.
   void writeCall();
-  uint32_t getAddress(const ExecutableInstruction *instruction) const {
-    return baseAddress + 4 * static_cast<uint32_t>(instruction - codeBegin);
+  uint32_t getAddress(const PreparedInstruction *instruction) const {
+    return instruction->address;
   }
 
   friend struct Semantics;
@@ -332,12 +370,17 @@ private:
   std::array<llvm::raw_ostream *, 3> outputStreams{};
   Program program;
   /// The program's instructions and, past them, the halt entry.
-  std::vector<ExecutableInstruction> code;
+  std::vector<PreparedInstruction> code;
   /// The same, as the semantic functions read them.
-  const ExecutableInstruction *codeBegin;
+  const PreparedInstruction *codeBegin;
   size_t instructionCount;
   uint32_t baseAddress;
   uint64_t totalSteps = 0;
+  /// Set when a store changed the program's instructions, which may have
+  /// changed the blocks of the run.
+  bool codeChanged = false;
+  /// The block loop's labels by `blockKind`.
+  const void *const *blockHandlers = nullptr;
 
   /// Set by an instruction that ends the run: why, where, and whether it
   /// faulted (did not complete).
