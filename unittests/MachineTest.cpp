@@ -482,6 +482,41 @@ TEST_F(MachineTest, MemoryIsSparseAndReadsZeroWhereUnwritten) {
   EXPECT_EQ(memory.getPageCount(), 3u);
 }
 
+TEST_F(MachineTest, AccessesGoToTheirOwnPageWhateverPageWasAccessedLast) {
+  // Pages whose addresses differ in the table bits, in the page bits, or in
+  // neither (the same page), and bytes written one at a time or by other
+  // paths in between.
+  Memory memory;
+  memory.setPageLimit(3);
+  const uint32_t a = 0x00001000, b = 0x00401000, c = 0x00001FFC,
+                 d = 0x00002000;
+  EXPECT_TRUE(memory.write(a, 4, 0x11111111));
+  EXPECT_TRUE(memory.write(b, 4, 0x22222222));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_TRUE(memory.write(d, 4, 0x88888888));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_EQ(memory.read(d, 4), 0x88888888u);
+  EXPECT_EQ(memory.read(0x3000, 4), 0u); // never written
+  EXPECT_EQ(memory.read(b, 4), 0x22222222u);
+  EXPECT_TRUE(memory.write(c, 4, 0x33333333));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_TRUE(memory.writeByte(b + 1, 0x44));
+  EXPECT_TRUE(memory.writeBytes(a + 2, {0x55, 0x66}));
+  EXPECT_EQ(memory.read(b, 4), 0x22224422u);
+  EXPECT_EQ(memory.read(a, 4), 0x66551111u);
+  EXPECT_EQ(memory.read(a + 1, 2), 0x5511u);
+  // A write that needs a fourth page fails and leaves the others readable.
+  EXPECT_FALSE(memory.write(0x7000, 4, 0x77777777));
+  EXPECT_EQ(memory.read(0x7000, 4), 0u);
+  EXPECT_EQ(memory.read(c, 4), 0x33333333u);
+  EXPECT_EQ(memory.getPageCount(), 3u);
+
+  // A moved memory reads what was written before the move.
+  Memory moved(std::move(memory));
+  EXPECT_EQ(moved.read(b, 4), 0x22224422u);
+  EXPECT_EQ(moved.read(a, 2), 0x1111u);
+}
+
 TEST_F(MachineTest, ProgramWordsAreInMemory) {
   Program program(0x400);
   add<ADDI>(program, {reg(a0), reg(zero), imm(12, 42)});

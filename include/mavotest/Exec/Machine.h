@@ -24,6 +24,8 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Compiler.h"
+#include "llvm/Support/Endian.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <array>
@@ -202,9 +204,24 @@ public:
   bool writeByte(uint32_t address, uint8_t value);
 
   /// `width` (1, 2 or 4) bytes from `address` on, little-endian, zero-extended;
-  /// the address need not be aligned and wraps around at 4 GiB.
-  uint32_t read(uint32_t address, unsigned width) const;
-  bool write(uint32_t address, unsigned width, uint32_t value);
+  /// the address need not be aligned and wraps around at 4 GiB. Inside the
+  /// page accessed last, an access is a load or store of its own.
+  uint32_t read(uint32_t address, unsigned width) const {
+    uint32_t offset = address & (kPageSize - 1);
+    if (LLVM_LIKELY(address >> kPageBits == lastPageNumber &&
+                    offset + width <= kPageSize))
+      return readLittleEndian(lastPage + offset, width);
+    return readUncached(address, width);
+  }
+  bool write(uint32_t address, unsigned width, uint32_t value) {
+    uint32_t offset = address & (kPageSize - 1);
+    if (LLVM_LIKELY(address >> kPageBits == lastPageNumber &&
+                    offset + width <= kPageSize)) {
+      writeLittleEndian(lastPage + offset, width, value);
+      return true;
+    }
+    return writeUncached(address, width, value);
+  }
 
   bool writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
   /// Copies `size` bytes from `address` on (wrapping at 4 GiB) into `out`.
@@ -225,11 +242,36 @@ private:
 
   const uint8_t *findPage(uint32_t address) const;
   uint8_t *getOrCreatePage(uint32_t address);
+  /// `read` and `write` outside the page accessed last, or across pages;
+  /// they make a page they reach inside the page accessed last.
+  uint32_t readUncached(uint32_t address, unsigned width) const;
+  bool writeUncached(uint32_t address, unsigned width, uint32_t value);
+
+  static uint32_t readLittleEndian(const uint8_t *bytes, unsigned width) {
+    if (width == 1)
+      return bytes[0];
+    if (width == 2)
+      return llvm::support::endian::read16le(bytes);
+    return llvm::support::endian::read32le(bytes);
+  }
+  static void writeLittleEndian(uint8_t *bytes, unsigned width,
+                                uint32_t value) {
+    if (width == 1)
+      bytes[0] = static_cast<uint8_t>(value);
+    else if (width == 2)
+      llvm::support::endian::write16le(bytes, static_cast<uint16_t>(value));
+    else
+      llvm::support::endian::write32le(bytes, value);
+  }
 
   /// Two levels: the top 10 address bits pick a table, the next 10 a page.
   std::unique_ptr<std::array<std::unique_ptr<Table>, 1u << kTableBits>> tables;
   size_t pageCount = 0;
   size_t pageLimit = SIZE_MAX;
+  /// The page accessed last and its number (address >> kPageBits); no page
+  /// has the number before the first access.
+  mutable uint8_t *lastPage = nullptr;
+  mutable uint32_t lastPageNumber = UINT32_MAX;
 };
 
 //===----------------------------------------------------------------------===//
