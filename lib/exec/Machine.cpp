@@ -169,8 +169,8 @@ struct Semantics {
     if (LLVM_UNLIKELY(!m.memory.write(address, width, m.registers[i->rs2])))
       return fault(m, StopReason::MemoryLimit, m.getAddress(i));
     // The stores that overlap [begin, end) start in [begin - width + 1, end).
-    uint32_t programBegin = m.program.getBaseAddress();
-    uint32_t programBytes = 4 * static_cast<uint32_t>(m.program.size());
+    uint32_t programBegin = m.baseAddress;
+    uint32_t programBytes = 4 * static_cast<uint32_t>(m.instructionCount);
     if (address - (programBegin - (width - 1)) < programBytes + (width - 1))
       m.reloadInstructions(address, width);
     return i + 1;
