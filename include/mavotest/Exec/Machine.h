@@ -186,7 +186,9 @@ struct PreparedInstruction {
 //===----------------------------------------------------------------------===//
 
 /// A sparse 4 GiB little-endian byte memory. Pages of 4 KiB come into being
-/// on their first write; reading a byte never written gives zero.
+/// on their first write; reading a byte never written gives zero. Reads too
+/// note the page they reach (see `read`), so a memory is not to be read from
+/// several threads at once.
 class Memory {
 public:
   Memory();
