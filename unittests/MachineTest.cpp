@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -481,6 +482,41 @@ TEST_F(MachineTest, MemoryIsSparseAndReadsZeroWhereUnwritten) {
   EXPECT_EQ(memory.getPageCount(), 3u);
 }
 
+TEST_F(MachineTest, AccessesGoToTheirOwnPageWhateverPageWasAccessedLast) {
+  // Pages whose addresses differ in the table bits, in the page bits, or in
+  // neither (the same page), and bytes written one at a time or by other
+  // paths in between.
+  Memory memory;
+  memory.setPageLimit(3);
+  const uint32_t a = 0x00001000, b = 0x00401000, c = 0x00001FFC,
+                 d = 0x00002000;
+  EXPECT_TRUE(memory.write(a, 4, 0x11111111));
+  EXPECT_TRUE(memory.write(b, 4, 0x22222222));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_TRUE(memory.write(d, 4, 0x88888888));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_EQ(memory.read(d, 4), 0x88888888u);
+  EXPECT_EQ(memory.read(0x3000, 4), 0u); // never written
+  EXPECT_EQ(memory.read(b, 4), 0x22222222u);
+  EXPECT_TRUE(memory.write(c, 4, 0x33333333));
+  EXPECT_EQ(memory.read(a, 4), 0x11111111u);
+  EXPECT_TRUE(memory.writeByte(b + 1, 0x44));
+  EXPECT_TRUE(memory.writeBytes(a + 2, {0x55, 0x66}));
+  EXPECT_EQ(memory.read(b, 4), 0x22224422u);
+  EXPECT_EQ(memory.read(a, 4), 0x66551111u);
+  EXPECT_EQ(memory.read(a + 1, 2), 0x5511u);
+  // A write that needs a fourth page fails and leaves the others readable.
+  EXPECT_FALSE(memory.write(0x7000, 4, 0x77777777));
+  EXPECT_EQ(memory.read(0x7000, 4), 0u);
+  EXPECT_EQ(memory.read(c, 4), 0x33333333u);
+  EXPECT_EQ(memory.getPageCount(), 3u);
+
+  // A moved memory reads what was written before the move.
+  Memory moved(std::move(memory));
+  EXPECT_EQ(moved.read(b, 4), 0x22224422u);
+  EXPECT_EQ(moved.read(a, 2), 0x1111u);
+}
+
 TEST_F(MachineTest, ProgramWordsAreInMemory) {
   Program program(0x400);
   add<ADDI>(program, {reg(a0), reg(zero), imm(12, 42)});
@@ -778,6 +814,232 @@ TEST_F(MachineTest, ObserverSeesEveryCompletedStep) {
   Machine(leaving).run(10, [&](const StepEvent &e) { events.push_back(e); });
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].nextPc, std::optional<uint32_t>(0x200));
+}
+
+//===----------------------------------------------------------------------===//
+// Blocks: a run without an observer takes the steps of a straight-line run of
+// instructions at once; one with an observer steps through each
+//===----------------------------------------------------------------------===//
+
+/// How a run ended and the state it left, to compare runs.
+struct RunState {
+  StopReason reason;
+  uint64_t steps;
+  uint32_t pc, target, exitStatus, machinePc;
+  std::array<uint32_t, kNumRegisters> registers;
+
+  bool operator==(const RunState &other) const {
+    return reason == other.reason && steps == other.steps && pc == other.pc &&
+           target == other.target && exitStatus == other.exitStatus &&
+           machinePc == other.machinePc && registers == other.registers;
+  }
+};
+
+std::ostream &operator<<(std::ostream &os, const RunState &state) {
+  os << stringifyStopReason(state.reason).str() << " after " << state.steps
+     << " steps at 0x" << std::hex << state.pc << ", registers";
+  for (uint32_t value : state.registers)
+    os << ' ' << value;
+  return os << std::dec;
+}
+
+/// Runs a new machine of `program` for at most `maxSteps` steps, stepping
+/// one at a time (with an observer) or not.
+RunState runFresh(const Program &program, uint64_t maxSteps, bool stepwise,
+                  llvm::function_ref<void(Machine &)> setUp = {}) {
+  Machine machine(program);
+  if (setUp)
+    setUp(machine);
+  uint64_t observed = 0;
+  RunResult result =
+      stepwise ? machine.run(maxSteps, [&](const StepEvent &) { ++observed; })
+               : machine.run(maxSteps);
+  RunState state{result.reason,     result.steps,    result.pc, result.target,
+                 result.exitStatus, machine.getPc(), {}};
+  for (unsigned index = 0; index < kNumRegisters; ++index)
+    state.registers[index] = machine.getRegister(index);
+  if (stepwise) {
+    EXPECT_EQ(observed, result.steps);
+  }
+  return state;
+}
+
+/// Every step limit up to a run's own length, and one past it, ends the run
+/// where stepping through it ends; so does running it in pieces of
+/// `pieceSteps` steps. Returns the whole run.
+RunState expectBlocksStepAsTheSteppedRun(
+    const Program &program, llvm::function_ref<void(Machine &)> setUp = {}) {
+  RunState whole = runFresh(program, 100000, /*stepwise=*/true, setUp);
+  EXPECT_NE(whole.reason, StopReason::StepLimit) << "the run must end";
+  for (uint64_t limit = 0; limit <= whole.steps + 1; ++limit) {
+    SCOPED_TRACE("step limit " + std::to_string(limit));
+    EXPECT_EQ(runFresh(program, limit, /*stepwise=*/false, setUp),
+              runFresh(program, limit, /*stepwise=*/true, setUp));
+  }
+  for (uint64_t pieceSteps : {1, 2, 3, 5, 64}) {
+    SCOPED_TRACE("pieces of " + std::to_string(pieceSteps) + " steps");
+    Machine machine(program);
+    if (setUp)
+      setUp(machine);
+    RunResult result{StopReason::StepLimit, 0, 0};
+    for (uint64_t done = 0;
+         done < whole.steps + 1 && result.reason == StopReason::StepLimit;
+         done += pieceSteps)
+      result = machine.run(pieceSteps);
+    EXPECT_EQ(result.reason, whole.reason);
+    EXPECT_EQ(machine.getSteps(), whole.steps);
+    EXPECT_EQ(machine.getPc(), whole.machinePc);
+    for (unsigned index = 0; index < kNumRegisters; ++index)
+      EXPECT_EQ(machine.getRegister(index), whole.registers[index]) << index;
+  }
+  return whole;
+}
+
+TEST_F(MachineTest, StepLimitsInsideBlocksStopAtTheirStep) {
+  // 0x000        addi a0, a0, 1 ... (a straight run of `length` additions of
+  //              distinct powers of two, longer than a block may be)
+  //              addi t1, t1, 1
+  //              bne t1, t2, 0x000   (twice round, with t2 = 2)
+  //              exit
+  for (unsigned length : {1u, 2u, 5u, PreparedInstruction::kMaxBlockLength - 2,
+                          PreparedInstruction::kMaxBlockLength,
+                          2 * PreparedInstruction::kMaxBlockLength + 3,
+                          4 * PreparedInstruction::kMaxBlockLength + 5}) {
+    SCOPED_TRACE("a run of " + std::to_string(length));
+    Program program(0x1000);
+    for (unsigned i = 0; i < length; ++i)
+      add<ADDI>(program, {reg(a0 + i % 2), reg(a0 + i % 2),
+                          imm(12, int64_t(1) << (i % 11))});
+    add<ADDI>(program, {reg(t1), reg(t1), imm(12, 1)});
+    add<BNE>(program, {reg(t1), reg(t2), imm(13, -4 * int64_t(length + 1))});
+    addExit(program);
+    RunState whole = expectBlocksStepAsTheSteppedRun(
+        program, [](Machine &machine) { machine.setRegister(t2, 2); });
+    EXPECT_EQ(whole.reason, StopReason::Exit);
+    EXPECT_EQ(whole.steps, 2 * (length + 2) + 2);
+
+    // A limit inside the first run of additions stops at its step.
+    uint64_t limit = length / 2 + 1;
+    RunState limited = runFresh(program, limit, /*stepwise=*/false);
+    EXPECT_EQ(limited.reason, StopReason::StepLimit);
+    EXPECT_EQ(limited.steps, limit);
+    EXPECT_EQ(limited.pc, 0x1000 + 4 * limit);
+  }
+}
+
+TEST_F(MachineTest, AStoreIntoItsOwnBlockChangesTheRestOfTheBlock) {
+  // 0x00 lui t0, upper           t0 = the word of `replacement`
+  // 0x04 addi t0, t0, lower
+  // 0x08 sw t0, offset(zero)     into the block it is in, after itself
+  // 0x0C addi a0, a0, 1
+  // 0x10 addi a0, a0, 2
+  // 0x14 addi a0, a0, 4
+  // 0x18 ebreak
+  struct Case {
+    const char *what;
+    uint32_t offset;
+    std::function<void(Program &)> replacement;
+    StopReason reason;
+    uint32_t pc;
+    uint64_t steps;
+    uint32_t a0;
+  };
+  const Case cases[] = {
+      {"the next instruction", 0x0C,
+       [&](Program &p) {
+         add<ADDI>(p, {reg(a0), reg(a0), imm(12, 16)});
+       },
+       StopReason::Breakpoint, 0x18, 7, 16 + 2 + 4},
+      {"a later one, now ending the block early", 0x10,
+       [&](Program &p) { add<EBREAKOp>(p, {}); }, StopReason::Breakpoint, 0x10,
+       5, 1},
+      {"a later one, now a jump ending the block early", 0x14,
+       [&](Program &p) {
+         add<JAL>(p, {reg(ra), imm(21, 4)});
+       },
+       StopReason::Breakpoint, 0x18, 7, 1 + 2},
+      {"its end, now running on past the program", 0x18,
+       [&](Program &p) {
+         add<ADDI>(p, {reg(a0), reg(a0), imm(12, 8)});
+       },
+       StopReason::FetchOutsideProgram, 0x1C, 7, 1 + 2 + 4 + 8},
+      {"a later one, now no instruction", 0x14,
+       [&](Program &p) { p.appendWord(&context, 0xFFFFFFFF); },
+       StopReason::IllegalInstruction, 0x14, 5, 1 + 2},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Program replacement;
+    c.replacement(replacement);
+    uint32_t word = replacement.getWord(0);
+    uint32_t upper = (word + 0x800) & 0xFFFFF000u;
+    Program program;
+    add<LUI>(program, {reg(t0), imm(32, upper)});
+    add<ADDI>(program,
+              {reg(t0), reg(t0), imm(12, static_cast<int32_t>(word - upper))});
+    add<SW>(program, {reg(t0), reg(zero), imm(12, c.offset)});
+    add<ADDI>(program, {reg(a0), reg(a0), imm(12, 1)});
+    add<ADDI>(program, {reg(a0), reg(a0), imm(12, 2)});
+    add<ADDI>(program, {reg(a0), reg(a0), imm(12, 4)});
+    add<EBREAKOp>(program, {});
+    RunState whole = expectBlocksStepAsTheSteppedRun(program);
+    EXPECT_EQ(whole.reason, c.reason);
+    EXPECT_EQ(whole.pc, c.pc);
+    EXPECT_EQ(whole.steps, c.steps);
+    EXPECT_EQ(whole.registers[a0], c.a0);
+  }
+}
+
+TEST_F(MachineTest, BranchesIntoTheMiddleOfABlockRunItsRest) {
+  // 0x00 addi a0, a0, 1
+  // 0x04 addi a0, a0, 2
+  // 0x08 addi a0, a0, 4      <- the branch's target
+  // 0x0C addi a0, a0, 8
+  // 0x10 addi t1, t1, 1
+  // 0x14 blt t1, t2, 0x08    (t2 = 3)
+  // 0x18 jal zero, 0x04      (the first time round: a0 < 64)
+  // ...  exit
+  Program program;
+  add<ADDI>(program, {reg(a0), reg(a0), imm(12, 1)});
+  add<ADDI>(program, {reg(a0), reg(a0), imm(12, 2)});
+  add<ADDI>(program, {reg(a0), reg(a0), imm(12, 4)});
+  add<ADDI>(program, {reg(a0), reg(a0), imm(12, 8)});
+  add<ADDI>(program, {reg(t1), reg(t1), imm(12, 1)});
+  add<BLT>(program, {reg(t1), reg(t2), imm(13, -12)});
+  add<ADDI>(program, {reg(a1), reg(zero), imm(12, 64)});
+  add<BGE>(program, {reg(a0), reg(a1), imm(13, 8)});
+  add<JAL>(program, {reg(zero), imm(21, -28)});
+  addExit(program);
+  RunState whole = expectBlocksStepAsTheSteppedRun(
+      program, [](Machine &machine) { machine.setRegister(t2, 3); });
+  EXPECT_EQ(whole.reason, StopReason::Exit);
+  // 1 + 2 + 3 * (4 + 8) = 39 with t1 = 3; then twice from 0x04 on (the
+  // jal's target, inside the block from 0x00), the branch falling through:
+  // 53, 67.
+  EXPECT_EQ(whole.registers[a0], 67u);
+  EXPECT_EQ(whole.steps, 6u + 2 * 4 + 3 + 2 * (5 + 3) - 1 + 2);
+}
+
+TEST_F(MachineTest, ABlockRunningOffTheProgramsEndStopsAtItsEnd) {
+  for (unsigned length : {1u, 3u, PreparedInstruction::kMaxBlockLength,
+                          PreparedInstruction::kMaxBlockLength + 1}) {
+    SCOPED_TRACE("a program of " + std::to_string(length));
+    Program program(0x2000);
+    for (unsigned i = 0; i < length; ++i)
+      add<ADDI>(program, {reg(a0), reg(a0), imm(12, 3)});
+    RunState whole = expectBlocksStepAsTheSteppedRun(program);
+    EXPECT_EQ(whole.reason, StopReason::FetchOutsideProgram);
+    EXPECT_EQ(whole.steps, length);
+    EXPECT_EQ(whole.pc, 0x2000 + 4 * length);
+    EXPECT_EQ(whole.registers[a0], 3 * length);
+    // The limit on the last instruction is a fetch outside too; one before
+    // it stops at the last instruction.
+    EXPECT_EQ(runFresh(program, length, false).reason,
+              StopReason::FetchOutsideProgram);
+    RunState before = runFresh(program, length - 1, false);
+    EXPECT_EQ(before.reason, StopReason::StepLimit);
+    EXPECT_EQ(before.pc, 0x2000 + 4 * (length - 1));
+  }
 }
 
 //===----------------------------------------------------------------------===//

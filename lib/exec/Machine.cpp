@@ -8,6 +8,12 @@
 // run records why and continues at an address outside the program, so that
 // the run loop's fetch check is the only test on the common path.
 //
+// A run without an observer goes block by block: a block is a straight-line
+// run of instructions up to one that transfers control or ends the run
+// (`PreparedInstruction`), whose steps are taken off the step count once, on
+// entering it; the last steps of a run that do not make a whole block, and
+// every step of an observed run, are counted one by one.
+//
 //===----------------------------------------------------------------------===//
 
 #include "mavotest/Exec/Machine.h"
@@ -27,8 +33,8 @@ using namespace vorlu::mavotest::exec::detail;
 namespace vorlu::mavotest::exec {
 
 struct Semantics {
-  using Next = const ExecutableInstruction *;
-  using Handler = Next (*)(Machine &, const ExecutableInstruction *);
+  using Next = const PreparedInstruction *;
+  using Handler = Next (*)(Machine &, const PreparedInstruction *);
 
   static Next halt(Machine &m) { return m.codeBegin + m.instructionCount; }
 
@@ -57,8 +63,7 @@ struct Semantics {
   /// Continues at `target`. It must be a multiple of 4 (RV32I without the
   /// compressed instructions), or the jump `i` faults; outside the program
   /// the run ends there.
-  static Next jump(Machine &m, const ExecutableInstruction *i,
-                   uint32_t target) {
+  static Next jump(Machine &m, const PreparedInstruction *i, uint32_t target) {
     if (target & 3)
       return fault(m, StopReason::MisalignedJump, m.getAddress(i), target);
     uint32_t offset = target - m.baseAddress;
@@ -68,31 +73,29 @@ struct Semantics {
   }
 
   /// Continues `offset` bytes from the branch or jump `i`.
-  static Next jumpRelative(Machine &m, const ExecutableInstruction *i) {
+  static Next jumpRelative(Machine &m, const PreparedInstruction *i) {
     int32_t offset = static_cast<int32_t>(i->immediate);
     if (offset & 3)
       return fault(m, StopReason::MisalignedJump, m.getAddress(i),
                    m.getAddress(i) + offset);
-    // In integers, so that a target outside the program is no pointer: an
-    // instruction's record is twice as long as its word.
-    static_assert(sizeof(ExecutableInstruction) == 2 * 4);
-    uintptr_t target = reinterpret_cast<uintptr_t>(i) + intptr_t(offset) * 2;
+    // In integers, so that a target outside the program is no pointer.
+    uintptr_t target = reinterpret_cast<uintptr_t>(i) +
+                       intptr_t(offset >> 2) * sizeof(PreparedInstruction);
     if (target - reinterpret_cast<uintptr_t>(m.codeBegin) >=
-        m.instructionCount * sizeof(ExecutableInstruction))
+        m.instructionCount * sizeof(PreparedInstruction))
       return stop(m, StopReason::FetchOutsideProgram, m.getAddress(i) + offset);
-    return reinterpret_cast<const ExecutableInstruction *>(target);
+    return reinterpret_cast<const PreparedInstruction *>(target);
   }
 
   /// The target of the branch or jump `i` whose offset was checked to name an
   /// instruction of the program (`kInsideTargetBit`).
-  static Next insideTarget(const ExecutableInstruction *i) {
-    return reinterpret_cast<Next>(reinterpret_cast<const char *>(i) +
-                                  intptr_t(int32_t(i->immediate)) * 2);
+  static Next insideTarget(const PreparedInstruction *i) {
+    return i + (int32_t(i->immediate) >> 2);
   }
 
   /// The entry past the program: reached by falling off its end, or after an
   /// instruction that ended the run.
-  static Next endOfProgram(Machine &m, const ExecutableInstruction *) {
+  static Next endOfProgram(Machine &m, const PreparedInstruction *) {
     if (!m.stopped)
       stop(m, StopReason::FetchOutsideProgram, m.program.getEndAddress());
     return nullptr;
@@ -126,14 +129,14 @@ struct Semantics {
   }
 
   template <unsigned Funct3, bool Alternate>
-  static Next registerAlu(Machine &m, const ExecutableInstruction *i) {
+  static Next registerAlu(Machine &m, const PreparedInstruction *i) {
     m.registers[i->rd] =
         alu<Funct3, Alternate>(m.registers[i->rs1], m.registers[i->rs2]);
     return i + 1;
   }
 
   template <unsigned Funct3, bool Alternate>
-  static Next immediateAlu(Machine &m, const ExecutableInstruction *i) {
+  static Next immediateAlu(Machine &m, const PreparedInstruction *i) {
     m.registers[i->rd] =
         alu<Funct3, Alternate>(m.registers[i->rs1], i->immediate);
     return i + 1;
@@ -145,7 +148,7 @@ struct Semantics {
 
   /// funct3[1:0] is log2 of the width, funct3[2] set for zero extension.
   template <unsigned Funct3>
-  static Next load(Machine &m, const ExecutableInstruction *i) {
+  static Next load(Machine &m, const PreparedInstruction *i) {
     constexpr unsigned width = 1u << (Funct3 & 3);
     uint32_t value = m.memory.read(m.registers[i->rs1] + i->immediate, width);
     if constexpr (!(Funct3 & 4) && width < 4) {
@@ -160,14 +163,14 @@ struct Semantics {
   /// funct3 is log2 of the width. A store into the program changes the
   /// instructions it overlaps.
   template <unsigned Funct3>
-  static Next store(Machine &m, const ExecutableInstruction *i) {
+  static Next store(Machine &m, const PreparedInstruction *i) {
     constexpr unsigned width = 1u << Funct3;
     uint32_t address = m.registers[i->rs1] + i->immediate;
     if (LLVM_UNLIKELY(!m.memory.write(address, width, m.registers[i->rs2])))
       return fault(m, StopReason::MemoryLimit, m.getAddress(i));
     // The stores that overlap [begin, end) start in [begin - width + 1, end).
-    uint32_t programBegin = m.program.getBaseAddress();
-    uint32_t programBytes = 4 * static_cast<uint32_t>(m.program.size());
+    uint32_t programBegin = m.baseAddress;
+    uint32_t programBytes = 4 * static_cast<uint32_t>(m.instructionCount);
     if (address - (programBegin - (width - 1)) < programBytes + (width - 1))
       m.reloadInstructions(address, width);
     return i + 1;
@@ -192,47 +195,68 @@ struct Semantics {
     return condition;
   }
 
-  template <unsigned Funct3>
-  static Next branch(Machine &m, const ExecutableInstruction *i) {
-    if (!branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2]))
+  /// The funct3 of the branch kind `Kind`, and the jump's distance back for
+  /// the short loops' kinds (0 for the others).
+  template <unsigned Kind> static constexpr unsigned branchFunct3() {
+    if constexpr (Kind >= kFirstLoopKind)
+      return getBranchFunct3((Kind - kFirstLoopKind) / kMaxLoopDistance);
+    else
+      return (Kind % kVariantsPerFamily) >> 1;
+  }
+  template <unsigned Kind> static constexpr unsigned loopDistance() {
+    if constexpr (Kind >= kFirstLoopKind)
+      return (Kind - kFirstLoopKind) % kMaxLoopDistance + 1;
+    else
+      return 0;
+  }
+
+  /// Whether the branch `i` of kind `Kind` is taken, and where to, apart:
+  /// the block loop continues on each way with a dispatch of its own.
+  template <unsigned Kind>
+  static bool takesBranch(const Machine &m, const PreparedInstruction *i) {
+    return branchTaken<branchFunct3<Kind>()>(m.registers[i->rs1],
+                                             m.registers[i->rs2]);
+  }
+  template <unsigned Kind>
+  static Next branchTarget(Machine &m, const PreparedInstruction *i) {
+    if constexpr (loopDistance<Kind>() != 0)
+      return i - loopDistance<Kind>();
+    else if constexpr (Kind & kInsideTargetBit)
+      return insideTarget(i);
+    else
+      return jumpRelative(m, i);
+  }
+
+  template <unsigned Kind>
+  static Next branch(Machine &m, const PreparedInstruction *i) {
+    if (!takesBranch<Kind>(m, i))
       return i + 1;
-    return jumpRelative(m, i);
+    return branchTarget<Kind>(m, i);
   }
 
-  /// Both successors are instructions of the program: taking the branch
-  /// needs no check.
-  template <unsigned Funct3>
-  static Next insideBranch(Machine &m, const ExecutableInstruction *i) {
-    Next taken = insideTarget(i), notTaken = i + 1;
-    return branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2])
-               ? taken
-               : notTaken;
+  /// Both successors are instructions of the program (an inside target, or
+  /// a short loop's `loopDistance` back): taking the branch needs no check.
+  template <unsigned Kind>
+  static Next insideBranch(Machine &m, const PreparedInstruction *i) {
+    Next taken = branchTarget<Kind>(m, i), notTaken = i + 1;
+    return takesBranch<Kind>(m, i) ? taken : notTaken;
   }
 
-  static Next jumpAndLink(Machine &m, const ExecutableInstruction *i) {
+  static Next jumpAndLink(Machine &m, const PreparedInstruction *i) {
     Next next = jumpRelative(m, i);
     if (!m.faulted)
       m.registers[i->rd] = m.getAddress(i) + 4;
     return next;
   }
 
-  /// A taken one continues `Distance` instructions back (`kFirstLoopKind`).
-  template <unsigned Funct3, unsigned Distance>
-  static Next loopBranch(Machine &m, const ExecutableInstruction *i) {
-    Next taken = i - Distance, notTaken = i + 1;
-    return branchTaken<Funct3>(m.registers[i->rs1], m.registers[i->rs2])
-               ? taken
-               : notTaken;
-  }
-
-  static Next insideJumpAndLink(Machine &m, const ExecutableInstruction *i) {
+  static Next insideJumpAndLink(Machine &m, const PreparedInstruction *i) {
     m.registers[i->rd] = m.getAddress(i) + 4;
     return insideTarget(i);
   }
 
   /// The target's lowest bit is cleared; it is computed before rd is written,
   /// which may be the base register.
-  static Next jumpAndLinkRegister(Machine &m, const ExecutableInstruction *i) {
+  static Next jumpAndLinkRegister(Machine &m, const PreparedInstruction *i) {
     uint32_t pc = m.getAddress(i);
     Next next = jump(m, i, (m.registers[i->rs1] + i->immediate) & ~uint32_t(1));
     if (!m.faulted)
@@ -244,12 +268,12 @@ struct Semantics {
   // Upper immediates, system, illegal words
   //===--------------------------------------------------------------------===//
 
-  static Next loadUpper(Machine &m, const ExecutableInstruction *i) {
+  static Next loadUpper(Machine &m, const PreparedInstruction *i) {
     m.registers[i->rd] = i->immediate;
     return i + 1;
   }
 
-  static Next addUpperToPc(Machine &m, const ExecutableInstruction *i) {
+  static Next addUpperToPc(Machine &m, const PreparedInstruction *i) {
     m.registers[i->rd] = m.getAddress(i) + i->immediate;
     return i + 1;
   }
@@ -257,7 +281,7 @@ struct Semantics {
   /// funct12 0 is ecall, 1 ebreak. `write` is the one call the run goes on
   /// after.
   template <unsigned Funct12>
-  static Next system(Machine &m, const ExecutableInstruction *i) {
+  static Next system(Machine &m, const PreparedInstruction *i) {
     if constexpr (Funct12 == 1)
       return stop(m, StopReason::Breakpoint, m.getAddress(i));
     uint32_t call = m.registers[kCallNumberRegister];
@@ -270,7 +294,7 @@ struct Semantics {
     return stop(m, StopReason::Exit, m.getAddress(i));
   }
 
-  static Next illegal(Machine &m, const ExecutableInstruction *i) {
+  static Next illegal(Machine &m, const PreparedInstruction *i) {
     return fault(m, StopReason::IllegalInstruction, m.getAddress(i));
   }
 
@@ -296,11 +320,10 @@ struct Semantics {
 
   template <unsigned Kind> static constexpr Entry entryFor() {
     if constexpr (Kind >= kFirstLoopKind) {
-      constexpr unsigned loop = Kind - kFirstLoopKind;
-      if constexpr (loop < kBranchConditions * kMaxLoopDistance)
-        return {&loopBranch<getBranchFunct3(loop / kMaxLoopDistance),
-                            loop % kMaxLoopDistance + 1>,
-                true};
+      // A taken one continues `loopDistance` instructions back.
+      if constexpr (Kind - kFirstLoopKind <
+                    kBranchConditions * kMaxLoopDistance)
+        return {&insideBranch<Kind>, true};
       else
         return {nullptr, false};
     }
@@ -324,9 +347,9 @@ struct Semantics {
       static_assert(kInsideTargetBit == 1, "the alternate bit of branches");
       if constexpr (funct3 != 2 && funct3 != 3) {
         if constexpr (alternate)
-          return {&insideBranch<funct3>, true};
+          return {&insideBranch<Kind>, true};
         else
-          return {&branch<funct3>, true};
+          return {&branch<Kind>, true};
       }
     } else if constexpr (family == Family::JumpAndLink &&
                          Kind % kVariantsPerFamily == kInsideTargetBit) {
@@ -353,33 +376,91 @@ struct Semantics {
     return {nullptr, false};
   }
 
-  /// The machine's copy of instruction `index` of its program: a branch or
-  /// `jal` whose offset names an instruction of the program takes the kind
-  /// that jumps there unchecked. The offset is checked as `jumpRelative`
-  /// checks it, in instructions, so that both agree where the addresses
-  /// wrap.
-  static ExecutableInstruction prepare(const Machine &m, size_t index) {
-    ExecutableInstruction instruction = m.program.getInstructions()[index];
-    auto family = static_cast<Family>(instruction.kind / kVariantsPerFamily);
+  /// The machine's copy of instruction `index` of its program, before
+  /// `measure` places it in its block. A branch or `jal` whose offset names
+  /// an instruction of the program takes the kind that jumps there
+  /// unchecked (`prepareKind`).
+  static PreparedInstruction prepare(const Machine &m, size_t index) {
+    const ExecutableInstruction &source = m.program.getInstructions()[index];
+    PreparedInstruction instruction;
+    instruction.handler = nullptr;
+    instruction.blockKind = static_cast<uint16_t>(prepareKind(m, index));
+    instruction.rd = source.rd;
+    instruction.rs1 = source.rs1;
+    instruction.rs2 = source.rs2;
+    instruction.runLength = 1;
+    instruction.immediate = source.immediate;
+    instruction.address = m.program.getAddress(index);
+    return instruction;
+  }
+
+  /// The kind of the machine's copy of instruction `index`. The offset of a
+  /// branch or `jal` is checked as `jumpRelative` checks it, in
+  /// instructions, so that both agree where the addresses wrap.
+  static unsigned prepareKind(const Machine &m, size_t index) {
+    const ExecutableInstruction &instruction =
+        m.program.getInstructions()[index];
+    unsigned kind = instruction.kind;
+    auto family = static_cast<Family>(kind / kVariantsPerFamily);
     if (family != Family::Branch && family != Family::JumpAndLink)
-      return instruction;
+      return kind;
     int32_t offset = static_cast<int32_t>(instruction.immediate);
     if (offset & 3)
-      return instruction;
+      return kind;
     int64_t target = static_cast<int64_t>(index) + offset / 4;
     if (target < 0 || static_cast<uint64_t>(target) >= m.instructionCount)
-      return instruction;
+      return kind;
     unsigned distance = static_cast<unsigned>(-offset / 4);
     if (family == Family::Branch && offset < 0 &&
         distance <= kMaxLoopDistance) {
-      unsigned funct3 = (instruction.kind % kVariantsPerFamily) >> 1;
-      instruction.kind = kFirstLoopKind +
-                         getBranchCondition(funct3) * kMaxLoopDistance +
-                         distance - 1;
-      return instruction;
+      unsigned funct3 = (kind % kVariantsPerFamily) >> 1;
+      return kFirstLoopKind + getBranchCondition(funct3) * kMaxLoopDistance +
+             distance - 1;
     }
-    instruction.kind |= kInsideTargetBit;
-    return instruction;
+    return kind | kInsideTargetBit;
+  }
+
+  /// Whether `kind` is a branch, which continues at its target or at the
+  /// next instruction.
+  static constexpr bool isConditionalBranch(unsigned kind) {
+    return kind >= kFirstLoopKind ||
+           kind / kVariantsPerFamily == unsigned(Family::Branch);
+  }
+
+  /// Whether an instruction of `kind` ends its block: it transfers control
+  /// (taken or not) or may end the run where it is. A store may end the run
+  /// too (beyond the memory limit) and may change the block it is in; the
+  /// block loop checks after each store instead, so that stores do not split
+  /// the straight-line runs they are common in.
+  static constexpr bool endsBlock(unsigned kind) {
+    if (kind >= kFirstLoopKind)
+      return true;
+    switch (static_cast<Family>(kind / kVariantsPerFamily)) {
+    case Family::RegisterAlu:
+    case Family::ImmediateAlu:
+    case Family::Load:
+    case Family::Store:
+    case Family::LoadUpper:
+    case Family::AddUpperToPc:
+      return false;
+    default:
+      return true;
+    }
+  }
+
+  /// Sets whether instruction `index` ends its block and its run length,
+  /// from the run length of the next one; returns whether it ends its block.
+  static bool measure(Machine &m, size_t index) {
+    PreparedInstruction &instruction = m.code[index];
+    bool ends = endsBlock(instruction.kind()) ||
+                index + 1 == m.instructionCount ||
+                (index + 1) % PreparedInstruction::kMaxBlockLength == 0;
+    instruction.blockKind = static_cast<uint16_t>(
+        instruction.kind() | (ends ? PreparedInstruction::kEndsBlock : 0));
+    instruction.runLength =
+        ends ? 1 : static_cast<uint8_t>(m.code[index + 1].runLength + 1);
+    instruction.handler = m.blockHandlers[instruction.blockKind];
+    return ends;
   }
 
   template <size_t... Kinds>
@@ -426,16 +507,31 @@ StringRef vorlu::mavotest::exec::stringifyStopReason(StopReason reason) {
 }
 
 Machine::Machine(const Program &program)
-    : pc(program.getBaseAddress()), program(program),
-      code(program.getInstructions().begin(), program.getInstructions().end()) {
-  code.push_back({makeKind(Family::Halt), kSinkRegister, 0, 0, 0});
-  codeBegin = code.data();
+    : pc(program.getBaseAddress()), program(program) {
+  uint64_t noSteps = 0;
+  runBlocks(nullptr, noSteps);
   instructionCount = program.size();
   baseAddress = program.getBaseAddress();
-  for (size_t index = 0; index < program.size(); ++index)
-    code[index] = Semantics::prepare(*this, index);
+  code.reserve(instructionCount + 1);
+  for (size_t index = 0; index < instructionCount; ++index)
+    code.push_back(Semantics::prepare(*this, index));
+  constexpr uint16_t haltKind =
+      makeKind(Family::Halt) | PreparedInstruction::kEndsBlock;
+  code.push_back({blockHandlers[haltKind], /*immediate=*/0,
+                  program.getEndAddress(), haltKind, kSinkRegister, 0, 0,
+                  /*runLength=*/0});
+  codeBegin = code.data();
+  for (size_t index = instructionCount; index-- > 0;)
+    Semantics::measure(*this, index);
   for (size_t index = 0; index < program.size(); ++index)
     memory.write(program.getAddress(index), 4, program.getWord(index));
+}
+
+void Machine::measureBlocks(size_t index) {
+  // The blocks before one that ends below `index` do not reach it.
+  for (size_t at = index + 1; at-- > 0;)
+    if (Semantics::measure(*this, at) && at < index)
+      return;
 }
 
 void Machine::setRegister(unsigned index, uint32_t value) {
@@ -493,6 +589,8 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
     code[index] = Semantics::prepare(*this, index);
+    measureBlocks(index);
+    codeChanged = true;
   };
   if (size <= programBytes) {
     // Byte by byte through the range, a word at a time inside the program.
@@ -516,10 +614,17 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   }
 }
 
-// The run loop is threaded: every kind has a label, the semantic function
+// The run loops are threaded: every kind has a label, the semantic function
 // is called (and inlined) there, and each label ends with its own dispatch to
 // the next instruction's label, so that dispatch is a single indirect jump
 // whose prediction follows the program.
+//
+// The step loop counts every step down.
+#define MAVOTEST_EXEC_RETURN                                                   \
+  {                                                                            \
+    remainingSteps = remaining;                                                \
+    return current;                                                            \
+  }
 #define MAVOTEST_EXEC_KIND(F, V)                                               \
   kind_##F##_##V : {                                                           \
     constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
@@ -527,18 +632,64 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
       llvm_unreachable("an instruction kind without semantics");               \
     } else if constexpr (kind == makeKind(Family::Halt)) {                     \
       kHandlers[kind].function(*this, current);                                \
-      goto finished;                                                           \
+      MAVOTEST_EXEC_RETURN                                                     \
     } else {                                                                   \
       if constexpr (Observed)                                                  \
         noteAccess(current);                                                   \
-      const ExecutableInstruction *next =                                      \
+      const PreparedInstruction *next =                                        \
           kHandlers[kind].function(*this, current);                            \
       if constexpr (Observed)                                                  \
         observe(current, next);                                                \
       current = next;                                                          \
-      if (--remainingSteps == 0)                                               \
-        goto finished;                                                         \
-      goto *labels[current->kind];                                             \
+      if (--remaining == 0)                                                    \
+        MAVOTEST_EXEC_RETURN                                                   \
+      goto *labels[current->kind()];                                           \
+    }                                                                          \
+  }
+// The block loop takes a block's steps off the count on entering it and
+// then runs its instructions without counting. A block ends after its last
+// instruction (`Ends`, or a kind that always ends its block) with the entry
+// into the next; a store that stopped the run or changed the program gives
+// back the steps of its block that did not run and enters the next
+// instruction as a block of its own, whose length reflects the change.
+#define MAVOTEST_EXEC_ENTER_BLOCK                                              \
+  if (LLVM_UNLIKELY(remaining < current->runLength))                           \
+    MAVOTEST_EXEC_RETURN                                                       \
+  remaining -= current->runLength;                                             \
+  goto *(current->handler);
+#define MAVOTEST_EXEC_BLOCK_KIND(F, V, Ends)                                   \
+  block_##Ends##_##F##_##V : {                                                 \
+    constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
+    if constexpr (!kHandlers[kind].defined) {                                  \
+      llvm_unreachable("an instruction kind without semantics");               \
+    } else if constexpr (kind == makeKind(Family::Halt)) {                     \
+      MAVOTEST_EXEC_RETURN                                                     \
+    } else if constexpr (Semantics::isConditionalBranch(kind)) {               \
+      if (Semantics::takesBranch<kind>(*this, current)) {                      \
+        current = Semantics::branchTarget<kind>(*this, current);               \
+        MAVOTEST_EXEC_ENTER_BLOCK                                              \
+      }                                                                        \
+      ++current;                                                               \
+      MAVOTEST_EXEC_ENTER_BLOCK                                                \
+    } else if constexpr (Ends || Semantics::endsBlock(kind)) {                 \
+      current = kHandlers[kind].function(*this, current);                      \
+      MAVOTEST_EXEC_ENTER_BLOCK                                                \
+    } else if constexpr (kind / kVariantsPerFamily ==                          \
+                         unsigned(Family::Store)) {                            \
+      unsigned notRun = current->runLength - 1u;                               \
+      const PreparedInstruction *next =                                        \
+          kHandlers[kind].function(*this, current);                            \
+      if (LLVM_UNLIKELY(codeChanged || next != current + 1)) {                 \
+        codeChanged = false;                                                   \
+        remaining += notRun;                                                   \
+        current = next;                                                        \
+        MAVOTEST_EXEC_ENTER_BLOCK                                              \
+      }                                                                        \
+      current = next;                                                          \
+      goto *(current->handler);                                                \
+    } else {                                                                   \
+      current = kHandlers[kind].function(*this, current);                      \
+      goto *(current->handler);                                                \
     }                                                                          \
   }
 // clang-format off
@@ -549,12 +700,26 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   MAVOTEST_EXEC_KIND(F, 9)  MAVOTEST_EXEC_KIND(F, 10) MAVOTEST_EXEC_KIND(F, 11) \
   MAVOTEST_EXEC_KIND(F, 12) MAVOTEST_EXEC_KIND(F, 13) MAVOTEST_EXEC_KIND(F, 14) \
   MAVOTEST_EXEC_KIND(F, 15)
+#define MAVOTEST_EXEC_BLOCK_FAMILY(F, E)                                       \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 0, E)  MAVOTEST_EXEC_BLOCK_KIND(F, 1, E)         \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 2, E)  MAVOTEST_EXEC_BLOCK_KIND(F, 3, E)         \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 4, E)  MAVOTEST_EXEC_BLOCK_KIND(F, 5, E)         \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 6, E)  MAVOTEST_EXEC_BLOCK_KIND(F, 7, E)         \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 8, E)  MAVOTEST_EXEC_BLOCK_KIND(F, 9, E)         \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 10, E) MAVOTEST_EXEC_BLOCK_KIND(F, 11, E)        \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 12, E) MAVOTEST_EXEC_BLOCK_KIND(F, 13, E)        \
+  MAVOTEST_EXEC_BLOCK_KIND(F, 14, E) MAVOTEST_EXEC_BLOCK_KIND(F, 15, E)
+#define MAVOTEST_EXEC_INSIDE_BLOCK_FAMILY(F) MAVOTEST_EXEC_BLOCK_FAMILY(F, 0)
+#define MAVOTEST_EXEC_BLOCK_END_FAMILY(F) MAVOTEST_EXEC_BLOCK_FAMILY(F, 1)
 // clang-format on
-#define MAVOTEST_EXEC_LABELS(F)                                                \
-  &&kind_##F##_0, &&kind_##F##_1, &&kind_##F##_2, &&kind_##F##_3,              \
-      &&kind_##F##_4, &&kind_##F##_5, &&kind_##F##_6, &&kind_##F##_7,          \
-      &&kind_##F##_8, &&kind_##F##_9, &&kind_##F##_10, &&kind_##F##_11,        \
-      &&kind_##F##_12, &&kind_##F##_13, &&kind_##F##_14, &&kind_##F##_15,
+#define MAVOTEST_EXEC_LABELS_OF(P, F)                                          \
+  &&P##F##_0, &&P##F##_1, &&P##F##_2, &&P##F##_3, &&P##F##_4, &&P##F##_5,      \
+      &&P##F##_6, &&P##F##_7, &&P##F##_8, &&P##F##_9, &&P##F##_10,             \
+      &&P##F##_11, &&P##F##_12, &&P##F##_13, &&P##F##_14, &&P##F##_15,
+#define MAVOTEST_EXEC_LABELS(F) MAVOTEST_EXEC_LABELS_OF(kind_, F)
+#define MAVOTEST_EXEC_INSIDE_BLOCK_LABELS(F)                                   \
+  MAVOTEST_EXEC_LABELS_OF(block_0_, F)
+#define MAVOTEST_EXEC_BLOCK_END_LABELS(F) MAVOTEST_EXEC_LABELS_OF(block_1_, F)
 // Every family a kind byte can name, whether the records use it or not, so
 // that a new family needs no label of its own.
 // clang-format off
@@ -564,9 +729,9 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
 // clang-format on
 
 template <bool Observed>
-RunResult
-Machine::runLoop(uint64_t maxSteps,
-                 llvm::function_ref<void(const StepEvent &)> observer) {
+const PreparedInstruction *
+Machine::runSteps(const PreparedInstruction *current, uint64_t &remainingSteps,
+                  llvm::function_ref<void(const StepEvent &)> observer) {
   static_assert(kNumKinds == 16 * 16, "a label per kind byte");
   static const void *const labels[kNumKinds] = {
       MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_LABELS)};
@@ -576,9 +741,9 @@ Machine::runLoop(uint64_t maxSteps,
   uint32_t accessAddress = 0, storedValue = 0;
   unsigned accessWidth = 0;
   bool accessIsStore = false;
-  [[maybe_unused]] auto noteAccess = [&](const ExecutableInstruction *current) {
-    unsigned family = current->kind / kVariantsPerFamily;
-    unsigned funct3 = (current->kind % kVariantsPerFamily) >> 1;
+  [[maybe_unused]] auto noteAccess = [&](const PreparedInstruction *current) {
+    unsigned family = current->kind() / kVariantsPerFamily;
+    unsigned funct3 = (current->kind() % kVariantsPerFamily) >> 1;
     accessWidth = 0;
     if (family == unsigned(Family::Load))
       accessWidth = 1u << (funct3 & 3);
@@ -590,8 +755,8 @@ Machine::runLoop(uint64_t maxSteps,
   };
 
   // Reports a step that completed.
-  [[maybe_unused]] auto observe = [&](const ExecutableInstruction *current,
-                                      const ExecutableInstruction *next) {
+  [[maybe_unused]] auto observe = [&](const PreparedInstruction *current,
+                                      const PreparedInstruction *next) {
     if (stopped && faulted)
       return;
     StepEvent event{getAddress(current),
@@ -603,7 +768,7 @@ Machine::runLoop(uint64_t maxSteps,
     if (current->rd < kNumRegisters) {
       event.writtenRegister = current->rd;
       event.value = registers[current->rd];
-    } else if (current->kind == makeKind(Family::System) && !stopped) {
+    } else if (current->kind() == makeKind(Family::System) && !stopped) {
       // The write call, which returns its result in a0.
       event.writtenRegister = kExitStatusRegister;
       event.value = registers[kExitStatusRegister];
@@ -620,23 +785,74 @@ Machine::runLoop(uint64_t maxSteps,
     observer(event);
   };
 
+  uint64_t remaining = remainingSteps;
+  if (remaining == 0)
+    return current;
+  goto *labels[current->kind()];
+
+  MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_FAMILY)
+}
+
+const PreparedInstruction *
+Machine::runBlocks(const PreparedInstruction *current,
+                   uint64_t &remainingSteps) {
+  static const void *const blockLabels[2 * kNumKinds] = {
+      MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_INSIDE_BLOCK_LABELS)
+          MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_LABELS)};
+  static_assert(PreparedInstruction::kEndsBlock == kNumKinds,
+                "the labels of block ends follow those inside blocks");
+  // Called without an instruction, it only tells the machine its labels.
+  if (!current) {
+    blockHandlers = blockLabels;
+    return nullptr;
+  }
+
+  uint64_t remaining = remainingSteps;
+  MAVOTEST_EXEC_ENTER_BLOCK
+
+  MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_INSIDE_BLOCK_FAMILY)
+  MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_FAMILY)
+}
+
+#undef MAVOTEST_EXEC_EVERY_FAMILY
+#undef MAVOTEST_EXEC_BLOCK_END_LABELS
+#undef MAVOTEST_EXEC_INSIDE_BLOCK_LABELS
+#undef MAVOTEST_EXEC_LABELS
+#undef MAVOTEST_EXEC_LABELS_OF
+#undef MAVOTEST_EXEC_BLOCK_END_FAMILY
+#undef MAVOTEST_EXEC_INSIDE_BLOCK_FAMILY
+#undef MAVOTEST_EXEC_BLOCK_FAMILY
+#undef MAVOTEST_EXEC_FAMILY
+#undef MAVOTEST_EXEC_BLOCK_KIND
+#undef MAVOTEST_EXEC_ENTER_BLOCK
+#undef MAVOTEST_EXEC_KIND
+#undef MAVOTEST_EXEC_RETURN
+
+RunResult Machine::run(uint64_t maxSteps,
+                       llvm::function_ref<void(const StepEvent &)> observer) {
   stopped = false;
   faulted = false;
-  // Counted down, so that the test of the limit is the decrement's own flag.
-  uint64_t remainingSteps = maxSteps;
-  const ExecutableInstruction *current = codeBegin + instructionCount;
+  codeChanged = false;
+  const PreparedInstruction *const end = codeBegin + instructionCount;
+  const PreparedInstruction *current = end;
   if (std::optional<size_t> index = program.lookup(pc))
     current = codeBegin + *index;
   else
     Semantics::stop(*this, StopReason::FetchOutsideProgram, pc);
 
-  if (remainingSteps == 0)
-    goto finished;
-  goto *labels[current->kind];
+  // Counted down, so that the test of the limit is the decrement's own flag.
+  // A run with an observer steps through every instruction; one without
+  // runs whole blocks and steps through the last steps that do not make a
+  // whole block.
+  uint64_t remainingSteps = maxSteps;
+  if (observer) {
+    current = runSteps<true>(current, remainingSteps, observer);
+  } else if (remainingSteps != 0) {
+    current = runBlocks(current, remainingSteps);
+    if (current != end)
+      current = runSteps<false>(current, remainingSteps, observer);
+  }
 
-  MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_FAMILY)
-
-finished:
   RunResult result{StopReason::StepLimit, maxSteps - remainingSteps,
                    getAddress(current)};
   if (stopped) {
@@ -647,23 +863,11 @@ finished:
       --result.steps;
     if (stopReason == StopReason::Exit)
       result.exitStatus = registers[kExitStatusRegister];
-  } else if (current == codeBegin + instructionCount) {
+  } else if (current == end) {
     // Fell off the end on the last step allowed.
     result.reason = StopReason::FetchOutsideProgram;
   }
   pc = result.pc;
   totalSteps += result.steps;
   return result;
-}
-
-#undef MAVOTEST_EXEC_EVERY_FAMILY
-#undef MAVOTEST_EXEC_LABELS
-#undef MAVOTEST_EXEC_FAMILY
-#undef MAVOTEST_EXEC_KIND
-
-RunResult Machine::run(uint64_t maxSteps,
-                       llvm::function_ref<void(const StepEvent &)> observer) {
-  if (observer)
-    return runLoop<true>(maxSteps, observer);
-  return runLoop<false>(maxSteps, observer);
 }

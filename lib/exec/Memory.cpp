@@ -54,16 +54,16 @@ bool Memory::writeByte(uint32_t address, uint8_t value) {
   return true;
 }
 
-uint32_t Memory::read(uint32_t address, unsigned width) const {
+uint32_t Memory::readUncached(uint32_t address, unsigned width) const {
   uint32_t offset = address & (kPageSize - 1);
   if (offset + width <= kPageSize) {
     const uint8_t *page = findPage(address);
     if (!page)
       return 0;
-    uint32_t value = 0;
-    for (unsigned i = 0; i < width; ++i)
-      value |= uint32_t(page[offset + i]) << (8 * i);
-    return value;
+    // Only this class writes through the pointer, and only in `write`.
+    lastPage = const_cast<uint8_t *>(page);
+    lastPageNumber = address >> kPageBits;
+    return readLittleEndian(page + offset, width);
   }
   // Across a page boundary (or the end of the address space).
   uint32_t value = 0;
@@ -72,14 +72,16 @@ uint32_t Memory::read(uint32_t address, unsigned width) const {
   return value;
 }
 
-bool Memory::write(uint32_t address, unsigned width, uint32_t value) {
+bool Memory::writeUncached(uint32_t address, unsigned width,
+                           uint32_t value) {
   uint32_t offset = address & (kPageSize - 1);
   if (offset + width <= kPageSize) {
     uint8_t *page = getOrCreatePage(address);
     if (!page)
       return false;
-    for (unsigned i = 0; i < width; ++i)
-      page[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+    lastPage = page;
+    lastPageNumber = address >> kPageBits;
+    writeLittleEndian(page + offset, width, value);
     return true;
   }
   for (unsigned i = 0; i < width; ++i)

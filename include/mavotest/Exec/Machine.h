@@ -24,6 +24,8 @@
 #include "llvm/ADT/STLFunctionalExtras.h"
 #include "llvm/ADT/SmallVector.h"
 #include "llvm/ADT/StringRef.h"
+#include "llvm/Support/Compiler.h"
+#include "llvm/Support/Endian.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <array>
@@ -153,12 +155,40 @@ private:
   std::vector<Source> sources;
 };
 
+/// An instruction as a machine runs it: its program's record, where it is,
+/// and the straight-line run (block) it belongs to. A block ends at an
+/// instruction that transfers control or ends the run, at the end of the
+/// program, or after `kMaxBlockLength` instructions; the run loop accounts
+/// for the steps of a block once, on entering it.
+struct PreparedInstruction {
+  /// Where the block loop runs `blockKind` (direct threading).
+  const void *handler;
+  uint32_t immediate;
+  /// The address of the instruction.
+  uint32_t address;
+  /// The instruction's kind, plus `kEndsBlock` for the last one of a block.
+  uint16_t blockKind;
+  uint8_t rd;
+  uint8_t rs1;
+  uint8_t rs2;
+  /// The steps from this instruction to the end of its block, itself
+  /// included: 1 to `kMaxBlockLength`, 0 for the entry past the program.
+  uint8_t runLength;
+
+  static constexpr unsigned kEndsBlock = 1u << 8;
+  static constexpr unsigned kMaxBlockLength = 64;
+
+  uint8_t kind() const { return static_cast<uint8_t>(blockKind); }
+};
+
 //===----------------------------------------------------------------------===//
 // Memory
 //===----------------------------------------------------------------------===//
 
 /// A sparse 4 GiB little-endian byte memory. Pages of 4 KiB come into being
-/// on their first write; reading a byte never written gives zero.
+/// on their first write; reading a byte never written gives zero. Reads too
+/// note the page they reach (see `read`), so a memory is not to be read from
+/// several threads at once.
 class Memory {
 public:
   Memory();
@@ -176,9 +206,24 @@ public:
   bool writeByte(uint32_t address, uint8_t value);
 
   /// `width` (1, 2 or 4) bytes from `address` on, little-endian, zero-extended;
-  /// the address need not be aligned and wraps around at 4 GiB.
-  uint32_t read(uint32_t address, unsigned width) const;
-  bool write(uint32_t address, unsigned width, uint32_t value);
+  /// the address need not be aligned and wraps around at 4 GiB. Inside the
+  /// page accessed last, an access is a load or store of its own.
+  uint32_t read(uint32_t address, unsigned width) const {
+    uint32_t offset = address & (kPageSize - 1);
+    if (LLVM_LIKELY(address >> kPageBits == lastPageNumber &&
+                    offset + width <= kPageSize))
+      return readLittleEndian(lastPage + offset, width);
+    return readUncached(address, width);
+  }
+  bool write(uint32_t address, unsigned width, uint32_t value) {
+    uint32_t offset = address & (kPageSize - 1);
+    if (LLVM_LIKELY(address >> kPageBits == lastPageNumber &&
+                    offset + width <= kPageSize)) {
+      writeLittleEndian(lastPage + offset, width, value);
+      return true;
+    }
+    return writeUncached(address, width, value);
+  }
 
   bool writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
   /// Copies `size` bytes from `address` on (wrapping at 4 GiB) into `out`.
@@ -199,11 +244,36 @@ private:
 
   const uint8_t *findPage(uint32_t address) const;
   uint8_t *getOrCreatePage(uint32_t address);
+  /// `read` and `write` outside the page accessed last, or across pages;
+  /// they make a page they reach inside the page accessed last.
+  uint32_t readUncached(uint32_t address, unsigned width) const;
+  bool writeUncached(uint32_t address, unsigned width, uint32_t value);
+
+  static uint32_t readLittleEndian(const uint8_t *bytes, unsigned width) {
+    if (width == 1)
+      return bytes[0];
+    if (width == 2)
+      return llvm::support::endian::read16le(bytes);
+    return llvm::support::endian::read32le(bytes);
+  }
+  static void writeLittleEndian(uint8_t *bytes, unsigned width,
+                                uint32_t value) {
+    if (width == 1)
+      bytes[0] = static_cast<uint8_t>(value);
+    else if (width == 2)
+      llvm::support::endian::write16le(bytes, static_cast<uint16_t>(value));
+    else
+      llvm::support::endian::write32le(bytes, value);
+  }
 
   /// Two levels: the top 10 address bits pick a table, the next 10 a page.
   std::unique_ptr<std::array<std::unique_ptr<Table>, 1u << kTableBits>> tables;
   size_t pageCount = 0;
   size_t pageLimit = SIZE_MAX;
+  /// The page accessed last and its number (address >> kPageBits); no page
+  /// has the number before the first access.
+  mutable uint8_t *lastPage = nullptr;
+  mutable uint32_t lastPageNumber = UINT32_MAX;
 };
 
 //===----------------------------------------------------------------------===//
@@ -310,16 +380,28 @@ public:
   const Program &getProgram() const { return program; }
 
 private:
+  /// Runs from `current` step by step, counting down `remainingSteps` to 0
+  /// at most; returns where the run ended or stopped.
   template <bool Observed>
-  RunResult runLoop(uint64_t maxSteps,
-                    llvm::function_ref<void(const StepEvent &)> observer);
+  const PreparedInstruction *
+  runSteps(const PreparedInstruction *current, uint64_t &remainingSteps,
+           llvm::function_ref<void(const StepEvent &)> observer);
+  /// Runs from `current` block by block while whole blocks fit in
+  /// `remainingSteps`; returns the entry past the program after a stop, or
+  /// the first instruction of a block that does not fit. Without an
+  /// instruction, it only sets `blockHandlers`.
+  const PreparedInstruction *runBlocks(const PreparedInstruction *current,
+                                       uint64_t &remainingSteps);
   /// Rebuilds the instructions at the words that overlap the bytes
   /// [address, address + size), the range wrapping around at 4 GiB.
   void reloadInstructions(uint32_t address, uint32_t size);
+  /// Sets which instructions end their blocks and the run lengths of
+  /// instruction `index` and of the ones before it in its block.
+  void measureBlocks(size_t index);
   /// Carries out the `write` call on the registers' arguments.
   void writeCall();
-  uint32_t getAddress(const ExecutableInstruction *instruction) const {
-    return baseAddress + 4 * static_cast<uint32_t>(instruction - codeBegin);
+  uint32_t getAddress(const PreparedInstruction *instruction) const {
+    return instruction->address;
   }
 
   friend struct Semantics;
@@ -332,12 +414,17 @@ private:
   std::array<llvm::raw_ostream *, 3> outputStreams{};
   Program program;
   /// The program's instructions and, past them, the halt entry.
-  std::vector<ExecutableInstruction> code;
+  std::vector<PreparedInstruction> code;
   /// The same, as the semantic functions read them.
-  const ExecutableInstruction *codeBegin;
+  const PreparedInstruction *codeBegin;
   size_t instructionCount;
   uint32_t baseAddress;
   uint64_t totalSteps = 0;
+  /// Set when a store changed the program's instructions, which may have
+  /// changed the blocks of the run.
+  bool codeChanged = false;
+  /// The block loop's labels by `blockKind`.
+  const void *const *blockHandlers = nullptr;
 
   /// Set by an instruction that ends the run: why, where, and whether it
   /// faulted (did not complete).
