@@ -90,6 +90,10 @@ struct Counts {
   size_t instructions = 0;
   size_t machineInstructions = 0;
   size_t labels = 0;
+  /// Memory regions, and the labels they place: each's name and its
+  /// labels inside it.
+  size_t regions = 0;
+  size_t regionLabels = 0;
 };
 
 Counts count(Block &program) {
@@ -98,6 +102,10 @@ Counts count(Block &program) {
     topLevel.walk([&](Operation *op) {
       if (isa<mavo::LabelOp>(op))
         ++counts.labels;
+      if (auto region = dyn_cast<mavo::MemoryRegionOp>(op)) {
+        ++counts.regions;
+        counts.regionLabels += 1 + region.getRegionLabels().size();
+      }
       if (!isa<mavo::InstructionOpInterface>(op))
         return;
       ++counts.instructions;
@@ -158,11 +166,18 @@ public:
     if (!text.consume_back("\n"))
       failWith(output, "the text does not end with a newline", emitted);
     text.split(lines, '\n');
-    for (StringRef line : lines)
+    for (size_t i = 0; i < lines.size(); ++i) {
+      // The one empty line there is: the one before a listing's data
+      // section, as objdump writes it.
+      if (lines[i].empty() && i + 1 < lines.size() &&
+          lines[i + 1].starts_with("Contents of section "))
+        continue;
+      StringRef line = lines[i];
       if (line.empty() || line.find_first_of(StringRef("\r\0", 2)) !=
                               StringRef::npos)
         failWith(output, "a line is empty or holds a carriage return or NUL",
                  emitted);
+    }
     return lines;
   }
 
@@ -170,7 +185,7 @@ public:
                        size_t lines, size_t expected) {
     if (lines != expected)
       failWith(output,
-               "the number of lines is not one per instruction and label",
+               "the number of lines is not one per instruction, label and region",
                emitted);
   }
 
@@ -252,7 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   SmallVector<StringRef> assemblyLines = check.splitLines(kAssembly, assembly);
   if (assembly.succeeded)
     check.expectLineCount(kAssembly, assembly, assemblyLines.size(),
-                          counts.instructions + counts.labels);
+                          counts.instructions + counts.labels +
+                              counts.regions);
 
   Emitted standard = check.emitDeterministically(kStandard);
   SmallVector<StringRef> standardLines = check.splitLines(kStandard, standard);
@@ -261,7 +277,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         standardLines, [](StringRef line) { return line.starts_with("\t."); });
     check.expectLineCount(kStandard, standard,
                           standardLines.size() - directives,
-                          counts.machineInstructions + counts.labels);
+                          counts.machineInstructions + counts.labels +
+                              counts.regionLabels);
   }
 
   Emitted listing = check.emitDeterministically(kListing);

@@ -253,6 +253,7 @@ private:
   bool declareRegion(MemoryRegionOp region);
   LogicalResult placeRegions(uint64_t textEnd);
   LogicalResult checkRegionOverlaps(uint64_t textEnd);
+  LogicalResult checkDataSize();
   LogicalResult placeRegionLabels();
   LogicalResult layOut(Operation *op, uint64_t address);
   LogicalResult layOutTarget(Operation *op, LabelFixup fixup,
@@ -488,7 +489,37 @@ LogicalResult LayoutBuilder::checkRegionOverlaps(uint64_t textEnd) {
     if (!furthest || region.getEndAddress() > furthest->getEndAddress())
       furthest = &region;
   }
-  return success(fits);
+  if (!fits)
+    return failure();
+  return checkDataSize();
+}
+
+// Every output but the binary one holds the initialized data section whole,
+// from its first region to the end of its last, the zeros between and after
+// initial bytes included: the region that takes it past the limit is an
+// error, not a file, a listing or a memory image of gigabytes.
+LogicalResult LayoutBuilder::checkDataSize() {
+  unsigned data = options.target->getSection(SectionKind::Data);
+  const LaidOutRegion *first = nullptr;
+  uint64_t alignment = 1;
+  for (const LaidOutRegion &region : regions)
+    if (region.section == data) {
+      first = first ? first : &region;
+      alignment = std::max(alignment, region.alignment);
+    }
+  if (!first)
+    return success();
+  uint64_t start = llvm::alignDown(first->address, alignment);
+  for (const LaidOutRegion &region : regions)
+    if (region.section == data &&
+        region.getEndAddress() - start > kMaxDataSectionSize)
+      return region.source->emitOpError()
+             << "ends the initialized data " << (region.getEndAddress() - start)
+             << " bytes after its start at " << hex(start)
+             << ", more than the " << (kMaxDataSectionSize >> 20)
+             << " MiB a program's .data may take; a region of zeros "
+                "(without `bytes`) goes into .bss, which takes no room";
+  return success();
 }
 
 LogicalResult LayoutBuilder::placeRegionLabels() {

@@ -152,6 +152,19 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
     const TargetDescription &targetDescription,
     const ObjectFileContents &contents, llvm::SmallVectorImpl<char> &object,
     std::string &error) {
+  // LLVM's ELF writer pads the file up to each section's alignment, which
+  // for a region aligned to 2^31 would be gigabytes of zeros.
+  for (const ObjectDataSection &data : contents.dataSections)
+    if (data.alignment > kMaxObjectSectionAlignment) {
+      error = (llvm::Twine("the section ") +
+               targetDescription.sections[data.section].name +
+               " is aligned to " + llvm::Twine(data.alignment) +
+               " bytes, more than the " +
+               llvm::Twine(kMaxObjectSectionAlignment) +
+               " an object holds (its file is padded to the alignment)")
+                  .str();
+      return failure();
+    }
   initializeRISCVTarget();
   llvm::Triple triple(targetDescription.triple);
   const llvm::Target *target =

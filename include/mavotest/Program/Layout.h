@@ -220,6 +220,11 @@ LayoutOptions applyProgramPlacement(LayoutOptions options, mlir::Block &program,
 /// linkers put a writable segment after an executable one.
 inline constexpr uint64_t kDefaultDataAlignment = 4096;
 
+/// The most bytes the initialized data section may take, from its first
+/// region to the end of its last: every output but the binary one holds it
+/// whole (the listing line by line).
+inline constexpr uint64_t kMaxDataSectionSize = uint64_t(64) << 20;
+
 /// A program laid out from `LayoutOptions::textAddress` on, 4 bytes per
 /// instruction (8 for `la`), and its memory regions in its data sections.
 class ProgramLayout {

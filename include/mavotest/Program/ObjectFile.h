@@ -48,6 +48,9 @@ struct ObjectDataSection {
   llvm::ArrayRef<uint8_t> bytes;
 };
 
+/// The largest alignment of a section in an object: a huge page.
+inline constexpr uint64_t kMaxObjectSectionAlignment = uint64_t(1) << 21;
+
 /// Everything an object holds.
 struct ObjectFileContents {
   /// The text section's words, one per laid-out instruction.
