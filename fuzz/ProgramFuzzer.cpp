@@ -30,6 +30,7 @@
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/FileKind.h"
+#include "mavotest/Program/ObjectFile.h"
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/Bytecode/BytecodeReader.h"
@@ -94,6 +95,7 @@ struct Counts {
   /// labels inside it.
   size_t regions = 0;
   size_t regionLabels = 0;
+  uint64_t largestAlignment = 1;
 };
 
 Counts count(Block &program) {
@@ -105,6 +107,8 @@ Counts count(Block &program) {
       if (auto region = dyn_cast<mavo::MemoryRegionOp>(op)) {
         ++counts.regions;
         counts.regionLabels += 1 + region.getRegionLabels().size();
+        counts.largestAlignment =
+            std::max<uint64_t>(counts.largestAlignment, region.getAlignment());
       }
       if (!isa<mavo::InstructionOpInterface>(op))
         return;
@@ -307,11 +311,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                                                 "ELF"))
     check.failWith(kObject, "the object file is not ELF", object);
 
+  // An object refuses a section aligned past what its file is padded to.
+  bool objectCanHold = counts.largestAlignment <=
+                       vorlu::mavotest::program::kMaxObjectSectionAlignment;
+  if (binary.succeeded && !objectCanHold && object.succeeded)
+    check.failWith(kObject, "the object holds a section aligned past its limit",
+                   object);
   if (binary.succeeded) {
     for (auto [output, emitted] :
          {std::pair{&kAssembly, &assembly}, std::pair{&kStandard, &standard},
           std::pair{&kListing, &listing}, std::pair{&kObject, &object}})
-      if (!emitted->succeeded)
+      if (!emitted->succeeded && (output != &kObject || objectCanHold))
         check.failWith(*output,
                        "the binary output succeeded but this one failed",
                        *emitted);
