@@ -382,8 +382,10 @@ TEST_F(ProgramBuilderTest, PlacementGoesOnTheModuleAndIntoTheLayout) {
   region.size = 16;
   region.initialBytes = {1, 2, 3, 4};
   Value buffer = b.addRegion(region);
-  // The entry skips the first instruction, which would exit with 7.
+  // The entry skips the first instructions, which would exit with 7.
   b.create("addi", {"a0", "zero", 7});
+  b.create("addi", {"a7", "zero", 93});
+  b.create("ecall");
   b.placeLabel("main");
   buildStoreThenLoad(b, buffer);
   PlacementFlags placement;
@@ -416,7 +418,7 @@ TEST_F(ProgramBuilderTest, PlacementGoesOnTheModuleAndIntoTheLayout) {
   EmissionOptions emission;
   emission.format = OutputFormat::Listing;
   ASSERT_TRUE(succeeded(b.emit(emission, os)));
-  EXPECT_NE(listing.find("24004"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("2400c <main>"), std::string::npos) << listing;
 }
 
 TEST_F(ProgramBuilderTest, RefusesRegionsAndPlacementsThatCannotBe) {

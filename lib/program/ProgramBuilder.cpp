@@ -35,6 +35,9 @@ ProgramBuilder::ProgramBuilder(ModuleOp module)
 ProgramBuilder::ProgramBuilder(Block &block, Location location)
     : builder(location.getContext()), block(&block), location(location) {
   location.getContext()->getOrLoadDialect<MAVOTestDialect>();
+  // A builder of a program built before names its regions too.
+  for (auto region : block.getOps<mavo::MemoryRegionOp>())
+    regions[region.getRegionName()] = region.getMemory();
 }
 
 ModuleOp ProgramBuilder::getModule() const {
@@ -128,6 +131,8 @@ Value ProgramBuilder::label(StringRef name) {
 }
 
 Value ProgramBuilder::addRegion(const MemoryRegion &region) {
+  // The block's verifier finds a second region of one name only where the
+  // first comes before it.
   if (regions.contains(region.name)) {
     emitError() << "a region named '" << region.name << "' exists already";
     return {};
@@ -164,8 +169,8 @@ Value ProgramBuilder::addRegion(const MemoryRegion &region) {
                 region.initialBytes.size())),
       labels.empty() ? DictionaryAttr() : attributes.getDictionaryAttr(labels),
       globals.empty() ? ArrayAttr() : attributes.getArrayAttr(globals));
-  // Refused at once, as a bad operand is: the generator learns which call
-  // was wrong.
+  // Refused at once, as a bad operand is, so that the generator learns
+  // which call was wrong.
   if (failed(mlir::verify(op))) {
     op->erase();
     return {};

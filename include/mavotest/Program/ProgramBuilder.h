@@ -154,9 +154,10 @@ public:
   /// Declares a memory region, before every instruction, and returns its
   /// memory; `Operand::region(name)` names it too. Null after an error for
   /// a region the verifier refuses (a size of 0, an alignment that is no
-  /// power of two, a label past the end) or a second region of one name.
+  /// power of two, a label past the end, a second region of one name).
   mlir::Value addRegion(const MemoryRegion &region);
-  /// The memory of the region `name`; null when there is none.
+  /// The memory of the region `name`, declared by this builder or in the
+  /// block before it was made; null when there is none.
   mlir::Value lookupRegion(llvm::StringRef name) const {
     return regions.lookup(name);
   }
