@@ -33,8 +33,8 @@
 
 #include <cstdint>
 #include <initializer_list>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -165,8 +165,8 @@ public:
   /// Sets where the program goes and starts (the module attributes
   /// `mavo.text_address`, `mavo.data_address`, `mavo.entry`) for the parts
   /// `placement` gives; the others stay as they were. False, with an
-  /// error, when the builder builds into no module or the entry is no
-  /// label name.
+  /// error, when the builder builds into no module, an address is past 32
+  /// bits or the entry is no label name.
   bool setPlacement(const PlacementFlags &placement);
   /// `defaults` with the placement of `module` over it, as tools lay a
   /// program out from the module's attributes; `defaults` alone for null.
@@ -204,9 +204,9 @@ public:
   mlir::LogicalResult verify() const { return verify(*block); }
 
   /// Verifies the program and, if it verifies, emits it as `options` say,
-  /// laid out where the module's placement says over `options.layout`
-  /// (and `options.placement` over that). Errors name operands by position: a program built in memory has no
-  /// text to take their names from.
+  /// laid out where the module's placement says over `options.layout` (and
+  /// `options.placement` over that). Errors name operands by position: a
+  /// program built in memory has no text to take their names from.
   mlir::LogicalResult emit(const EmissionOptions &options,
                            llvm::raw_ostream &output) const;
 
@@ -220,11 +220,13 @@ private:
   mlir::OpBuilder builder;
   mlir::Block *block;
   mlir::Location location;
-  /// The constants made so far, by value, and the last of them: the next is
-  /// made after it, so that every constant comes before every instruction.
+  /// The constants made so far, by value, and the last of them or of the
+  /// regions: the next is made after it, so that every constant and region
+  /// comes before every instruction.
   llvm::DenseMap<mlir::Attribute, mlir::Value> constants;
   mlir::Operation *lastConstant = nullptr;
-  /// The regions declared so far, by name.
+  /// The regions of the block, by name: those it held when the builder was
+  /// made and those declared since.
   llvm::StringMap<mlir::Value> regions;
 };
 
