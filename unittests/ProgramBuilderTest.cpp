@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 
+#include "mavotest/Exec/Executable.h"
 #include "mavotest/MAVOTestTypes.h"
 #include "mavotest/Program/Emission.h"
 #include "mavotest/Program/Layout.h"
@@ -14,6 +15,7 @@
 
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOOps.h"
+#include "mavo/MAVOProgram.h"
 #include "mavo/MAVOTypes.h"
 
 #include "mlir/Dialect/Arith/IR/Arith.h"
@@ -29,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 using namespace mlir;
@@ -300,6 +304,172 @@ TEST_F(ProgramBuilderTest, EmitsNothingWhenTheProgramDoesNotVerify) {
     EXPECT_EQ(output, "") << c.name;
     EXPECT_NE(diagnostics.find(c.error), std::string::npos)
         << c.name << ": " << diagnostics;
+  }
+}
+
+/// `la t0, buffer`, a store of 1234 at `buffer + 4`, loads of that word and
+/// of the first (initial bytes 01 02 03 04), exit.
+void buildStoreThenLoad(ProgramBuilder &b, Value buffer) {
+  b.create("la", {"t0", buffer});
+  b.create("addi", {"t1", "zero", 1234});
+  b.create("sw", {"t1", "t0", 4});
+  b.create("lw", {"a0", "t0", 4});
+  b.create("lw", {"a1", "t0", 0});
+  b.create("la", {"a2", Operand::region("buffer")});
+  b.create("addi", {"a7", "zero", 93});
+  b.create("ecall");
+}
+
+TEST_F(ProgramBuilderTest, RegionsHoldWhatTheProgramStores) {
+  ProgramBuilder b(context);
+  MemoryRegion region;
+  region.name = "buffer";
+  region.size = 16;
+  region.alignment = 8;
+  region.initialBytes = {1, 2, 3, 4};
+  region.labels = {{"second", 4}, {"buffer_end", 16}};
+  region.isGlobal = true;
+  Value buffer = b.addRegion(region);
+  ASSERT_TRUE(buffer);
+  EXPECT_EQ(b.lookupRegion("buffer"), buffer);
+  buildStoreThenLoad(b, buffer);
+  ASSERT_TRUE(succeeded(b.verify()));
+
+  auto op = buffer.getDefiningOp<mavo::MemoryRegionOp>();
+  EXPECT_EQ(op.getSize(), 16);
+  EXPECT_EQ(op.getAlignment(), 8);
+  EXPECT_EQ(op.getInitialContents(), ArrayRef<uint8_t>({1, 2, 3, 4}));
+  EXPECT_TRUE(op.isRegionNameGlobal());
+  EXPECT_TRUE(op.isGlobalName("buffer_end"));
+  // Declared before every instruction, as the constants are.
+  EXPECT_TRUE(op->isBeforeInBlock(&*std::find_if(
+      b.getBody().begin(), b.getBody().end(),
+      [](Operation &o) { return o.getName().getStringRef() == "mavotest.la"; })));
+
+  LayoutOptions options;
+  options.textAddress = 0x10000;
+  llvm::SourceMgr noSource;
+  FailureOr<ProgramLayout> layout = ProgramLayout::compute(
+      &context, b.getBody(), options, SourceValueNames(noSource));
+  ASSERT_TRUE(succeeded(layout));
+  ASSERT_EQ(layout->getRegions().size(), 1u);
+  // After the text, at the next page.
+  uint64_t address = layout->getRegions().front().address;
+  EXPECT_EQ(address, 0x11000u);
+
+  auto state = mavotest::exec::runProgram(&context, b.getBody(), options);
+  ASSERT_TRUE(succeeded(state));
+  EXPECT_EQ(state->result.reason, mavotest::exec::StopReason::Exit);
+  EXPECT_EQ(state->registers[10], 1234u);       // a0: the word stored
+  EXPECT_EQ(state->registers[11], 0x04030201u); // a1: the initial bytes
+  EXPECT_EQ(state->registers[12], address);     // a2: la by name
+
+  std::string assembly;
+  llvm::raw_string_ostream os(assembly);
+  EmissionOptions emission;
+  emission.layout = options;
+  ASSERT_TRUE(succeeded(b.emit(emission, os)));
+  for (StringRef line : {"buffer:", "second:", "buffer_end:", ".globl buffer",
+                         ".data", "auipc t0, %pcrel_hi(buffer)"})
+    EXPECT_NE(assembly.find(line.str()), std::string::npos)
+        << line.str() << " in\n" << assembly;
+}
+
+TEST_F(ProgramBuilderTest, PlacementGoesOnTheModuleAndIntoTheLayout) {
+  ProgramBuilder b(context);
+  MemoryRegion region;
+  region.name = "buffer";
+  region.size = 16;
+  region.initialBytes = {1, 2, 3, 4};
+  Value buffer = b.addRegion(region);
+  // The entry skips the first instructions, which would exit with 7.
+  b.create("addi", {"a0", "zero", 7});
+  b.create("addi", {"a7", "zero", 93});
+  b.create("ecall");
+  b.placeLabel("main");
+  buildStoreThenLoad(b, buffer);
+  PlacementFlags placement;
+  placement.textAddress = 0x20000;
+  placement.dataAddress = 0x30000;
+  placement.entry = "main";
+  ASSERT_TRUE(b.setPlacement(placement));
+  ASSERT_TRUE(succeeded(b.verify()));
+
+  mavo::ProgramPlacement read = mavo::getProgramPlacement(b.getModule());
+  EXPECT_EQ(read.textAddress, 0x20000u);
+  EXPECT_EQ(read.dataAddress, 0x30000u);
+  EXPECT_EQ(read.entry, mavo::LabelAttr::get(&context, "main"));
+  // Setting a part leaves the others alone.
+  ASSERT_TRUE(b.setPlacement({/*textAddress=*/0x24000, std::nullopt,
+                              std::nullopt}));
+  LayoutOptions options = b.getLayoutOptions();
+  EXPECT_EQ(options.textAddress, 0x24000u);
+  EXPECT_EQ(options.dataAddress, 0x30000u);
+  EXPECT_EQ(options.entry, "main");
+
+  auto state = mavotest::exec::runProgram(&context, b.getBody(), options);
+  ASSERT_TRUE(succeeded(state));
+  EXPECT_EQ(state->registers[10], 1234u);
+  EXPECT_EQ(state->registers[12], 0x30000u);
+
+  // The emitted listing is laid out where the module says.
+  std::string listing;
+  llvm::raw_string_ostream os(listing);
+  EmissionOptions emission;
+  emission.format = OutputFormat::Listing;
+  ASSERT_TRUE(succeeded(b.emit(emission, os)));
+  EXPECT_NE(listing.find("2400c <main>"), std::string::npos) << listing;
+}
+
+TEST_F(ProgramBuilderTest, RefusesRegionsAndPlacementsThatCannotBe) {
+  struct Case {
+    const char *name;
+    std::function<bool(ProgramBuilder &)> build;
+    const char *error;
+  };
+  auto region = [](StringRef name, uint64_t size, uint64_t alignment) {
+    MemoryRegion r;
+    r.name = name.str();
+    r.size = size;
+    r.alignment = alignment;
+    return r;
+  };
+  const Case cases[] = {
+      {"a second region of one name",
+       [&](ProgramBuilder &b) {
+         return b.addRegion(region("data", 4, 1)) &&
+                b.addRegion(region("data", 8, 1));
+       },
+       "a region named 'data' exists already"},
+      {"an alignment that is no power of two",
+       [&](ProgramBuilder &b) { return !!b.addRegion(region("data", 4, 3)); },
+       "alignment"},
+      {"an empty region",
+       [&](ProgramBuilder &b) { return !!b.addRegion(region("data", 0, 1)); },
+       "size"},
+      {"la of a region never declared",
+       [&](ProgramBuilder &b) {
+         return b.create("la", {"t0", Operand::region("nowhere")}) != nullptr;
+       },
+       "no region is named 'nowhere'"},
+      {"a text address past 32 bits",
+       [&](ProgramBuilder &b) {
+         return b.setPlacement({uint64_t(1) << 32, std::nullopt, std::nullopt});
+       },
+       "the address 4294967296 is not a 32-bit address"},
+  };
+  for (const Case &c : cases) {
+    ProgramBuilder b(context);
+    std::string diagnostics;
+    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
+      diagnostics += diagnostic.str() + "\n";
+      return success();
+    });
+    EXPECT_FALSE(c.build(b)) << c.name;
+    EXPECT_NE(diagnostics.find(c.error), std::string::npos)
+        << c.name << ": " << diagnostics;
+    // Nothing refused is left in the program.
+    EXPECT_TRUE(succeeded(b.verify())) << c.name;
   }
 }
 

@@ -66,20 +66,25 @@ typedef enum MavotestOperandKind {
   MavotestOperandRegister,
   MavotestOperandImmediate,
   MavotestOperandLabel,
+  /* A memory region of the builder, by name: what an `la` loads the
+     address of. */
+  MavotestOperandRegion,
 } MavotestOperandKind;
 
 typedef struct MavotestOperand {
   MavotestOperandKind kind;
-  /* The register or label name. */
+  /* The register, label or region name. */
   MlirStringRef name;
   /* The immediate, of the width of the instruction's operand. */
   int64_t value;
 } MavotestOperand;
 
-/* A register by name, an immediate by value, a label by name (C strings). */
+/* A register by name, an immediate by value, a label and a region by name
+   (C strings). */
 MLIR_CAPI_EXPORTED MavotestOperand mavotestReg(const char *name);
 MLIR_CAPI_EXPORTED MavotestOperand mavotestImm(int64_t value);
 MLIR_CAPI_EXPORTED MavotestOperand mavotestLabel(const char *name);
+MLIR_CAPI_EXPORTED MavotestOperand mavotestRegion(const char *name);
 
 /* Appends to the body of a module; makes one `mavo.constant` per register,
    immediate and label in the body, before every instruction. */
@@ -113,6 +118,41 @@ MLIR_CAPI_EXPORTED MlirOperation
 mavotestProgramBuilderPlaceLabel(MavotestProgramBuilder builder,
                                  MlirStringRef name);
 
+/* A label inside a memory region: its name and its offset from the region's
+   start (0 to the region's size). */
+typedef struct MavotestRegionLabel {
+  MlirStringRef name;
+  uint64_t offset;
+} MavotestRegionLabel;
+
+/* Declares a region of data memory (a `mavo.memory_region` of 32-bit
+   addresses), before every instruction, and returns its memory, which a
+   MavotestOperandRegion of `name` names: `size` bytes (at least 1), at a
+   multiple of `alignment` (a power of two; 0 or 1 for none), starting with
+   `initialBytes` (fewer than `size` or none: the rest, or all, zeros),
+   with `numLabels` labels inside it, its name and labels global (seen by
+   other objects) when `isGlobal`. `address`, when not NULL, fixes where it
+   goes (a multiple of the alignment); else the layout places it in the
+   data sections. Null, with an error, for a region that cannot be (a size
+   of 0, a label past its end, a second region of one name). */
+MLIR_CAPI_EXPORTED MlirValue mavotestProgramBuilderAddMemoryRegion(
+    MavotestProgramBuilder builder, MlirStringRef name, uint64_t size,
+    uint64_t alignment, MlirStringRef initialBytes, intptr_t numLabels,
+    const MavotestRegionLabel *labels, bool isGlobal, const uint64_t *address);
+
+/* Where the program goes and starts, as the module attributes
+   `mavo.text_address`, `mavo.data_address` (where the regions without an
+   address of their own begin) and `mavo.entry` (the label it starts at)
+   say. Emitting, running and loading a machine lay the program out where
+   these say, over the text address they are given. Fail, with an error,
+   for an address past 32 bits or an entry that is no label name. */
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestProgramSetTextAddress(MlirModule module, uint64_t address);
+MLIR_CAPI_EXPORTED MlirLogicalResult
+mavotestProgramSetDataAddress(MlirModule module, uint64_t address);
+MLIR_CAPI_EXPORTED MlirLogicalResult mavotestProgramSetEntry(MlirModule module,
+                                                             MlirStringRef name);
+
 /* Verifies the program. */
 MLIR_CAPI_EXPORTED MlirLogicalResult mavotestProgramVerify(MlirModule module);
 
@@ -132,9 +172,15 @@ typedef enum MavotestOutputFormat {
   MavotestOutputListing,
   /* An ELF32 RISC-V relocatable object file. */
   MavotestOutputObject,
+  /* A statically linked ELF32 RISC-V executable, which qemu-riscv32 runs:
+     the regions in its data sections, the entry at the program's entry
+     label (`_start` by default) where placed, else at the first
+     instruction. A file written is made executable. */
+  MavotestOutputExecutable,
 } MavotestOutputFormat;
 
-/* Lays the program out from `textAddress` (a multiple of 4) on and emits it
+/* Lays the program out from `textAddress` (a multiple of 4; the program's
+   own text address instead, where it sets one) on and emits it
    as `format`, in one call of `callback`. Every instruction that cannot be
    emitted is reported; on failure nothing is written. */
 MLIR_CAPI_EXPORTED MlirLogicalResult
@@ -232,7 +278,8 @@ typedef struct MavotestFinalState {
   int exitStatus;
 } MavotestFinalState;
 
-/* Lays the program out from `textAddress` (a multiple of 4) on, loads it as
+/* Lays the program out from `textAddress` (a multiple of 4; the program's
+   own placement instead, where it sets one) on, loads it as
    mavotestMachineCreate does and runs it for at most `maxSteps`
    instructions, in one call; fills `state`. Fails, with the errors
    reported, when the program cannot be laid out or run. What the program
@@ -243,8 +290,9 @@ mavotestProgramRun(MlirModule module, uint64_t textAddress, uint64_t maxSteps,
 
 /* A hart loaded with a program: 32 registers, x0 reading zero; sp (x2) at
    the top of the stack, 0x40800000, as under qemu-riscv32; the others zero;
-   the pc at the label `_start` where the program places it, else at its
-   first instruction; a sparse memory holding the program's words. */
+   the pc at the program's entry label (`_start` unless it sets another)
+   where the program places it, else at its first instruction; a sparse
+   memory holding the program's words and regions. */
 typedef struct MavotestMachine {
   void *ptr;
 } MavotestMachine;
@@ -253,7 +301,8 @@ static inline bool mavotestMachineIsNull(MavotestMachine machine) {
   return !machine.ptr;
 }
 
-/* Lays the program out from `textAddress` on and loads it; null, with the
+/* Lays the program out from `textAddress` on (the program's own placement
+   instead, where it sets one) and loads it; null, with the
    errors reported, when it cannot be laid out or run. */
 MLIR_CAPI_EXPORTED MavotestMachine mavotestMachineCreate(MlirModule module,
                                                          uint64_t textAddress);
@@ -303,6 +352,13 @@ MLIR_CAPI_EXPORTED bool mavotestMachineLookupSymbol(MavotestMachine machine,
 MLIR_CAPI_EXPORTED uint32_t mavotestMachineReadMemory(MavotestMachine machine,
                                                       uint32_t address,
                                                       unsigned width);
+/* Copies `size` bytes from `address` on into `buffer` (a region's bytes
+   after a run, say; mavotestMachineLookupSymbol gives its address). Bytes
+   never written read zero; addresses wrap around at 2^32. */
+MLIR_CAPI_EXPORTED void mavotestMachineReadBytes(MavotestMachine machine,
+                                                 uint32_t address,
+                                                 uint8_t *buffer,
+                                                 intptr_t size);
 /* Writes bytes; bytes inside the program change its instructions. */
 MLIR_CAPI_EXPORTED void mavotestMachineWriteMemory(MavotestMachine machine,
                                                    uint32_t address,

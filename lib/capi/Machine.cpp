@@ -10,10 +10,13 @@
 
 #include "mavotest-c/Program.h"
 
+#include "Placement.h"
+
 #include "mavotest/Exec/Executable.h"
 #include "mavotest/Exec/Machine.h"
 #include "mavotest/Exec/Report.h"
 #include "mavotest/Program/Layout.h"
+#include "mavotest/Program/ProgramBuilder.h"
 #include "mavotest/Program/SourceValueNames.h"
 
 #include "mlir/CAPI/IR.h"
@@ -59,17 +62,16 @@ static LoadedMachine *unwrap(MavotestMachine machine) {
   return static_cast<LoadedMachine *>(machine.ptr);
 }
 
-/// The layout options of `textAddress`, or nothing after an error at
-/// `module` when no program can start there.
-static std::optional<program::LayoutOptions>
-getLayoutOptions(ModuleOp module, uint64_t textAddress) {
-  if (!program::LayoutOptions::isValidTextAddress(textAddress)) {
-    module.emitError() << "the text address " << textAddress
+std::optional<program::LayoutOptions>
+capi::getLayoutOptions(ModuleOp module, uint64_t textAddress) {
+  program::LayoutOptions options;
+  options.textAddress = textAddress;
+  options = program::ProgramBuilder::applyPlacement(std::move(options), module);
+  if (!options.hasValidTextAddress()) {
+    module.emitError() << "the text address " << options.textAddress
                        << " is not a 32-bit multiple of 4";
     return std::nullopt;
   }
-  program::LayoutOptions options;
-  options.textAddress = textAddress;
   return options;
 }
 
@@ -77,7 +79,7 @@ getLayoutOptions(ModuleOp module, uint64_t textAddress) {
 static std::unique_ptr<LoadedMachine> load(ModuleOp module,
                                            uint64_t textAddress) {
   std::optional<program::LayoutOptions> options =
-      getLayoutOptions(module, textAddress);
+      capi::getLayoutOptions(module, textAddress);
   if (!options)
     return nullptr;
   // A program built in memory has no source text to name its values from.
@@ -162,7 +164,7 @@ MlirLogicalResult mavotestProgramRun(MlirModule module, uint64_t textAddress,
                                      MavotestFinalState *state) {
   ModuleOp op = unwrap(module);
   std::optional<program::LayoutOptions> layoutOptions =
-      getLayoutOptions(op, textAddress);
+      capi::getLayoutOptions(op, textAddress);
   if (!layoutOptions)
     return mlirLogicalResultFailure();
   exec::RunOptions options;
@@ -232,6 +234,12 @@ uint32_t mavotestMachineReadMemory(MavotestMachine machine, uint32_t address,
   if (width != 1 && width != 2 && width != 4)
     return 0;
   return unwrap(machine)->machine->getMemory().read(address, width);
+}
+
+void mavotestMachineReadBytes(MavotestMachine machine, uint32_t address,
+                              uint8_t *buffer, intptr_t size) {
+  unwrap(machine)->machine->getMemory().readBytes(
+      address, llvm::MutableArrayRef(buffer, static_cast<size_t>(size)));
 }
 
 void mavotestMachineWriteMemory(MavotestMachine machine, uint32_t address,

@@ -7,6 +7,8 @@
 
 #include "mavotest-c/Program.h"
 
+#include "Placement.h"
+
 #include "mavo/MAVOInterfaces.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/Decoder.h"
@@ -104,6 +106,10 @@ MavotestOperand mavotestLabel(const char *name) {
   return {MavotestOperandLabel, mlirStringRefCreateFromCString(name), 0};
 }
 
+MavotestOperand mavotestRegion(const char *name) {
+  return {MavotestOperandRegion, mlirStringRefCreateFromCString(name), 0};
+}
+
 MavotestProgramBuilder mavotestProgramBuilderCreate(MlirModule module) {
   return {new program::ProgramBuilder(unwrap(module))};
 }
@@ -128,6 +134,9 @@ MlirOperation mavotestProgramBuilderAppend(MavotestProgramBuilder builder,
     case MavotestOperandLabel:
       converted.push_back(program::Operand::label(unwrap(operand.name)));
       break;
+    case MavotestOperandRegion:
+      converted.push_back(program::Operand::region(unwrap(operand.name)));
+      break;
     }
   }
   return wrap(unwrap(builder)->create(unwrap(mnemonic),
@@ -137,6 +146,52 @@ MlirOperation mavotestProgramBuilderAppend(MavotestProgramBuilder builder,
 MlirOperation mavotestProgramBuilderPlaceLabel(MavotestProgramBuilder builder,
                                                MlirStringRef name) {
   return wrap(unwrap(builder)->placeLabel(unwrap(name)));
+}
+
+MlirValue mavotestProgramBuilderAddMemoryRegion(
+    MavotestProgramBuilder builder, MlirStringRef name, uint64_t size,
+    uint64_t alignment, MlirStringRef initialBytes, intptr_t numLabels,
+    const MavotestRegionLabel *labels, bool isGlobal, const uint64_t *address) {
+  program::MemoryRegion region;
+  region.name = unwrap(name).str();
+  region.size = size;
+  region.alignment = alignment ? alignment : 1;
+  if (address)
+    region.address = *address;
+  llvm::StringRef bytes = unwrap(initialBytes);
+  region.initialBytes.assign(bytes.bytes_begin(), bytes.bytes_end());
+  for (const MavotestRegionLabel &label : llvm::ArrayRef(labels, numLabels))
+    region.labels.emplace_back(unwrap(label.name).str(), label.offset);
+  region.isGlobal = isGlobal;
+  return wrap(unwrap(builder)->addRegion(region));
+}
+
+/// Sets the parts of the placement that `placement` gives on `module`.
+static MlirLogicalResult setPlacement(MlirModule module,
+                                      const program::PlacementFlags &placement) {
+  program::ProgramBuilder builder(unwrap(module));
+  return wrap(success(builder.setPlacement(placement)));
+}
+
+MlirLogicalResult mavotestProgramSetTextAddress(MlirModule module,
+                                                uint64_t address) {
+  program::PlacementFlags placement;
+  placement.textAddress = address;
+  return setPlacement(module, placement);
+}
+
+MlirLogicalResult mavotestProgramSetDataAddress(MlirModule module,
+                                                uint64_t address) {
+  program::PlacementFlags placement;
+  placement.dataAddress = address;
+  return setPlacement(module, placement);
+}
+
+MlirLogicalResult mavotestProgramSetEntry(MlirModule module,
+                                          MlirStringRef name) {
+  program::PlacementFlags placement;
+  placement.entry = unwrap(name).str();
+  return setPlacement(module, placement);
 }
 
 MlirLogicalResult mavotestProgramVerify(MlirModule module) {
@@ -152,11 +207,12 @@ static LogicalResult emitToString(MlirModule module,
                                   MavotestOutputFormat format,
                                   uint64_t textAddress, std::string &text) {
   ModuleOp op = unwrap(module);
-  if (!program::LayoutOptions::isValidTextAddress(textAddress))
-    return op.emitError() << "the text address " << textAddress
-                          << " is not a 32-bit multiple of 4";
+  std::optional<program::LayoutOptions> layout =
+      capi::getLayoutOptions(op, textAddress);
+  if (!layout)
+    return failure();
   program::EmissionOptions options;
-  options.layout.textAddress = textAddress;
+  options.layout = std::move(*layout);
   switch (format) {
   case MavotestOutputStandardAssembly:
     options.format = program::OutputFormat::Assembly;
@@ -174,6 +230,9 @@ static LogicalResult emitToString(MlirModule module,
     break;
   case MavotestOutputObject:
     options.format = program::OutputFormat::Object;
+    break;
+  case MavotestOutputExecutable:
+    options.format = program::OutputFormat::Executable;
     break;
   }
   // A program built in memory has no text to name its values from.
@@ -206,11 +265,12 @@ MlirLogicalResult mavotestProgramEmitToFile(MlirModule module,
   // What C's stdio holds for standard output goes before the program.
   if (unwrap(path) == "-")
     fflush(stdout);
+  bool isBinary =
+      format == MavotestOutputObject || format == MavotestOutputExecutable;
   std::error_code error;
   llvm::ToolOutputFile file(unwrap(path), error,
-                            format == MavotestOutputObject
-                                ? llvm::sys::fs::OF_None
-                                : llvm::sys::fs::OF_Text);
+                            isBinary ? llvm::sys::fs::OF_None
+                                     : llvm::sys::fs::OF_Text);
   if (!error) {
     file.os() << text;
     file.os().flush();
@@ -222,6 +282,15 @@ MlirLogicalResult mavotestProgramEmitToFile(MlirModule module,
     return mlirLogicalResultFailure();
   }
   file.keep();
+  // An executable may be run by whoever may read it.
+  if (format == MavotestOutputExecutable && unwrap(path) != "-") {
+    llvm::ErrorOr<llvm::sys::fs::perms> made =
+        llvm::sys::fs::getPermissions(unwrap(path));
+    if (made)
+      (void)llvm::sys::fs::setPermissions(
+          unwrap(path),
+          *made | llvm::sys::fs::perms((*made & llvm::sys::fs::all_read) >> 2));
+  }
   return mlirLogicalResultSuccess();
 }
 

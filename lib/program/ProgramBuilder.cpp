@@ -3,6 +3,7 @@
 #include "mavotest/Program/ProgramBuilder.h"
 
 #include "mavo/MAVOOps.h"
+#include "mavo/MAVOProgram.h"
 #include "mavo/MAVOTypes.h"
 #include "mavotest/MAVOTestDialect.h"
 #include "mavotest/MAVOTestTypes.h"
@@ -34,6 +35,9 @@ ProgramBuilder::ProgramBuilder(ModuleOp module)
 ProgramBuilder::ProgramBuilder(Block &block, Location location)
     : builder(location.getContext()), block(&block), location(location) {
   location.getContext()->getOrLoadDialect<MAVOTestDialect>();
+  // A builder of a program built before names its regions too.
+  for (auto region : block.getOps<mavo::MemoryRegionOp>())
+    regions[region.getRegionName()] = region.getMemory();
 }
 
 ModuleOp ProgramBuilder::getModule() const {
@@ -126,6 +130,96 @@ Value ProgramBuilder::label(StringRef name) {
   return constant(attr);
 }
 
+Value ProgramBuilder::addRegion(const MemoryRegion &region) {
+  // The block's verifier finds a second region of one name only where the
+  // first comes before it.
+  if (regions.contains(region.name)) {
+    emitError() << "a region named '" << region.name << "' exists already";
+    return {};
+  }
+  Builder attributes(getContext());
+  SmallVector<NamedAttribute> labels;
+  SmallVector<Attribute> globals;
+  if (region.isGlobal)
+    globals.push_back(attributes.getStringAttr(region.name));
+  for (const auto &[name, offset] : region.labels) {
+    labels.push_back(attributes.getNamedAttr(
+        name, attributes.getI64IntegerAttr(static_cast<int64_t>(offset))));
+    if (region.isGlobal)
+      globals.push_back(attributes.getStringAttr(name));
+  }
+  auto asI64 = [&](uint64_t value) {
+    return attributes.getI64IntegerAttr(static_cast<int64_t>(value));
+  };
+  // With the constants, before every instruction: an `la` may come first.
+  OpBuilder::InsertionGuard guard(builder);
+  if (lastConstant)
+    builder.setInsertionPointAfter(lastConstant);
+  else
+    builder.setInsertionPointToStart(block);
+  auto op = mavo::MemoryRegionOp::create(
+      builder, location, mavo::MemoryType::get(getContext(), 32),
+      attributes.getStringAttr(region.name), asI64(region.size),
+      asI64(region.alignment),
+      region.address ? asI64(*region.address) : IntegerAttr(),
+      region.initialBytes.empty()
+          ? StringAttr()
+          : attributes.getStringAttr(StringRef(
+                reinterpret_cast<const char *>(region.initialBytes.data()),
+                region.initialBytes.size())),
+      labels.empty() ? DictionaryAttr() : attributes.getDictionaryAttr(labels),
+      globals.empty() ? ArrayAttr() : attributes.getArrayAttr(globals));
+  // Refused at once, as a bad operand is, so that the generator learns
+  // which call was wrong.
+  if (failed(mlir::verify(op))) {
+    op->erase();
+    return {};
+  }
+  lastConstant = op;
+  regions[region.name] = op.getMemory();
+  return op.getMemory();
+}
+
+bool ProgramBuilder::setPlacement(const PlacementFlags &placement) {
+  ModuleOp module = getModule();
+  if (!module) {
+    emitError() << "a program's placement needs a module to hold it";
+    return false;
+  }
+  for (std::optional<uint64_t> address :
+       {placement.textAddress, placement.dataAddress})
+    if (address && !llvm::isUInt<32>(*address)) {
+      emitError() << "the address " << *address << " is not a 32-bit address";
+      return false;
+    }
+  mavo::ProgramPlacement placed;
+  placed.textAddress = placement.textAddress;
+  placed.dataAddress = placement.dataAddress;
+  if (placement.entry) {
+    placed.entry = mavo::LabelAttr::getChecked([&] { return emitError(); },
+                                               getContext(), StringRef(*placement.entry));
+    if (!placed.entry)
+      return false;
+  }
+  mavo::setProgramPlacement(module, placed, /*addressWidth=*/32);
+  return true;
+}
+
+LayoutOptions ProgramBuilder::applyPlacement(LayoutOptions defaults,
+                                             ModuleOp module) {
+  if (!module)
+    return defaults;
+  mavo::ProgramPlacement placement = mavo::getProgramPlacement(module);
+  PlacementFlags given{placement.textAddress, placement.dataAddress,
+                       std::nullopt};
+  if (placement.entry)
+    given.entry = placement.entry.getName().str();
+  // The module's attributes over the defaults, as a tool's flags go over
+  // the program's own placement.
+  Block noProgram;
+  return applyProgramPlacement(std::move(defaults), noProgram, given);
+}
+
 Operation *ProgramBuilder::placeLabel(StringRef name) {
   Value value = label(name);
   if (!value)
@@ -181,6 +275,14 @@ Operation *ProgramBuilder::create(StringRef mnemonic,
     case Operand::Kind::Label:
       value = label(operand.getName());
       break;
+    case Operand::Kind::Region:
+      value = lookupRegion(operand.getName());
+      if (!value)
+        emitError() << "no region is named '" << operand.getName() << "'";
+      break;
+    case Operand::Kind::Value:
+      value = operand.getMadeValue();
+      break;
     }
     if (!value)
       return nullptr;
@@ -218,7 +320,9 @@ LogicalResult ProgramBuilder::emit(const EmissionOptions &options,
                                    llvm::raw_ostream &output) const {
   if (failed(verify()))
     return failure();
+  EmissionOptions placed = options;
+  placed.layout = getLayoutOptions(options.layout);
   llvm::SourceMgr noSource;
   SourceValueNames names(noSource);
-  return emitProgram(getContext(), *block, options, names, output);
+  return emitProgram(getContext(), *block, placed, names, output);
 }

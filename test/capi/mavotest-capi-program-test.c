@@ -1,7 +1,10 @@
 /* Builds, verifies, emits, decodes and runs a whole program through the C
-   API, and shows what each misuse reports. */
-// RUN: mavotest-capi-program-test %t.o 2>&1 | FileCheck %s
+   API, and shows what each misuse reports; then a program with data, as an
+   executable too. */
+// RUN: rm -f %t.elf
+// RUN: mavotest-capi-program-test %t.o %t.elf 2>&1 | FileCheck %s
 // RUN: llvm-objdump -d -M no-aliases %t.o | FileCheck %s --check-prefix=OBJ
+// RUN: test -x %t.elf && qemu-riscv32 %t.elf | FileCheck %s --check-prefix=QEMU
 
 #include "mavotest-c/Dialect.h"
 #include "mavotest-c/Program.h"
@@ -90,9 +93,11 @@ static void printOutput(MavotestMachine machine, int fd) {
   printf("\"\n");
 }
 
+static void checkData(MlirContext context, const char *executablePath);
+
 int main(int argc, char **argv) {
-  if (argc != 2) {
-    fprintf(stderr, "usage: %s OBJECT-FILE\n", argv[0]);
+  if (argc != 3) {
+    fprintf(stderr, "usage: %s OBJECT-FILE EXECUTABLE-FILE\n", argv[0]);
     return 2;
   }
   MlirContext context = mavotestContextCreate();
@@ -371,6 +376,152 @@ int main(int argc, char **argv) {
   printf("machine: %s\n", mavotestMachineIsNull(machine) ? "null" : "loaded");
   mavotestProgramBuilderDestroy(b);
   mlirModuleDestroy(module);
+
+  checkData(context, argv[2]);
   mlirContextDestroy(context);
   return 0;
+}
+
+/* At 0x20000 with its regions from 0x28000 on, the entry `main` after an
+   ebreak: stores the digits 0 ... 9 into the region `digits` in a loop,
+   writes them and the two bytes of `greeting` (at 0x30000 of its own) and
+   exits with 0. */
+static MlirModule buildDigits(MlirContext context) {
+  MlirModule module = mlirModuleCreateEmpty(mlirLocationUnknownGet(context));
+  mavotestProgramSetTextAddress(module, 0x20000);
+  mavotestProgramSetDataAddress(module, 0x28000);
+  mavotestProgramSetEntry(module, S("main"));
+  MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
+  MavotestRegionLabel end = {S("digits_end"), 10};
+  mavotestProgramBuilderAddMemoryRegion(b, S("digits"), 10, 4, S(""), 1, &end,
+                                        true, NULL);
+  uint64_t at = 0x30000;
+  mavotestProgramBuilderAddMemoryRegion(b, S("greeting"), 4, 1, S("!\n"), 0,
+                                        NULL, false, &at);
+  mavotestProgramBuilderAppend(b, S("ebreak"), 0, NULL);
+  mavotestProgramBuilderPlaceLabel(b, S("main"));
+  APPEND(b, "la", R("t0"), mavotestRegion("digits"));
+  APPEND(b, "addi", R("t1"), R("zero"), I(0));
+  APPEND(b, "addi", R("t3"), R("zero"), I(10));
+  mavotestProgramBuilderPlaceLabel(b, S("loop"));
+  APPEND(b, "addi", R("t2"), R("t1"), I('0'));
+  APPEND(b, "sb", R("t2"), R("t0"), I(0));
+  APPEND(b, "addi", R("t0"), R("t0"), I(1));
+  APPEND(b, "addi", R("t1"), R("t1"), I(1));
+  APPEND(b, "bne", R("t1"), R("t3"), mavotestLabel("loop"));
+  const char *regions[] = {"digits", "greeting"};
+  int sizes[] = {10, 2};
+  for (int i = 0; i < 2; ++i) {
+    APPEND(b, "addi", R("a0"), R("zero"), I(1));
+    APPEND(b, "la", R("a1"), mavotestRegion(regions[i]));
+    APPEND(b, "addi", R("a2"), R("zero"), I(sizes[i]));
+    APPEND(b, "addi", R("a7"), R("zero"), I(64));
+    mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
+  }
+  APPEND(b, "addi", R("a0"), R("zero"), I(0));
+  APPEND(b, "addi", R("a7"), R("zero"), I(93));
+  mavotestProgramBuilderAppend(b, S("ecall"), 0, NULL);
+  mavotestProgramBuilderDestroy(b);
+  return module;
+}
+
+/* Prints `size` bytes of the machine's memory from `symbol` on. */
+static void printMemoryAt(MavotestMachine machine, const char *symbol,
+                          intptr_t size) {
+  uint32_t address = 0;
+  uint8_t bytes[16] = {0};
+  if (!mavotestMachineLookupSymbol(machine, S(symbol), &address) ||
+      size > (intptr_t)sizeof(bytes)) {
+    printf("%s: not found\n", symbol);
+    return;
+  }
+  mavotestMachineReadBytes(machine, address, bytes, size);
+  printf("%s at %08x:", symbol, address);
+  for (intptr_t i = 0; i < size; ++i)
+    printf(" %02x", bytes[i]);
+  printf("\n");
+}
+
+/* The program with data: built, emitted, run on the model, written as an
+   executable to `executablePath` (which qemu-riscv32 runs); then what its
+   misuse reports. */
+static void checkData(MlirContext context, const char *executablePath) {
+  // CHECK-LABEL: data:
+  // CHECK-NEXT: module attributes {mavo.data_address = 163840 : ui32, mavo.entry = "main", mavo.text_address = 131072 : ui32} {
+  // CHECK-NEXT:   %{{.*}} = mavo.memory_region @digits size 10 align 4 labels {digits_end = 10 : i64} global ["digits", "digits_end"] : !mavo.memory<32>
+  // CHECK-NEXT:   %{{.*}} = mavo.memory_region @greeting size 4 at 196608 bytes "!\0A" : !mavo.memory<32>
+  // CHECK:        mavotest.la %{{.*}}, %{{.*}} : !mavo.memory<32>
+  // CHECK:      verifies: yes
+  printf("data:\n");
+  MlirModule module = buildDigits(context);
+  mlirOperationPrint(mlirModuleGetOperation(module), print, NULL);
+  printf("\n");
+  printf("verifies: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramVerify(module)) ? "yes"
+                                                                   : "no");
+  /* Laid out where the module says, not at the address the call gives. */
+  // CHECK-LABEL: data listing:
+  // CHECK:      20004 <main>:
+  // CHECK-LABEL: data standard assembly:
+  // CHECK:      .globl digits
+  // CHECK:      .data
+  // CHECK:      greeting:
+  // CHECK-NEXT: .byte 33, 10
+  // CHECK:      .bss
+  // CHECK:      digits:
+  // CHECK-NEXT: .zero 10
+  // CHECK-NEXT: digits_end:
+  printf("data listing:\n");
+  mavotestProgramEmit(module, MavotestOutputListing, 0x10000, print, NULL);
+  printf("data standard assembly:\n");
+  mavotestProgramEmit(module, MavotestOutputStandardAssembly, 0x10000, print,
+                      NULL);
+
+  /* Run from `main`: the digits in the region and in the output. */
+  // CHECK-LABEL: data run: exit, status 0, pc 000200{{.*}}
+  // CHECK-NEXT: fd 1: "0123456789!\n"
+  // CHECK-NEXT: digits at 00028000: 30 31 32 33 34 35 36 37 38 39
+  // CHECK-NEXT: greeting at 00030000: 21 0a 00 00
+  // CHECK-NEXT: digits_end at 0002800a:
+  MavotestMachine machine = mavotestMachineCreate(module, 0x10000);
+  MavotestRunResult result = mavotestMachineRun(machine, 1000);
+  MlirStringRef reason = mavotestStopReasonGetName(result.reason);
+  printf("data run: %.*s, status %d, pc %08x\n", (int)reason.length,
+         reason.data, mavotestRunResultGetProcessExitStatus(result), result.pc);
+  printOutput(machine, 1);
+  printMemoryAt(machine, "digits", 10);
+  printMemoryAt(machine, "greeting", 4);
+  printMemoryAt(machine, "digits_end", 0);
+  mavotestMachineDestroy(machine);
+
+  /* The executable, which the RUN line runs under qemu-riscv32. */
+  // QEMU: 0123456789!
+  // CHECK-NEXT: executable: written
+  printf("executable: %s\n",
+         mlirLogicalResultIsSuccess(mavotestProgramEmitToFile(
+             module, MavotestOutputExecutable, 0x10000, S(executablePath)))
+             ? "written"
+             : "failed");
+
+  /* Misuse: each call fails with one error. */
+  // CHECK-NEXT: diagnostic: a region named 'digits' exists already
+  // CHECK-NEXT: diagnostic: no region is named 'nowhere'
+  // CHECK-NEXT: diagnostic: the address 4294967296 is not a 32-bit address
+  // CHECK-NEXT: diagnostic: label name "1x" is not a symbol name
+  // CHECK-NEXT: data misuse: region null, la null, text address failed, entry failed
+  MavotestProgramBuilder b = mavotestProgramBuilderCreate(module);
+  MlirValue twice = mavotestProgramBuilderAddMemoryRegion(
+      b, S("digits"), 4, 1, S(""), 0, NULL, false, NULL);
+  MlirOperation la =
+      APPEND(b, "la", R("t0"), mavotestRegion("nowhere"));
+  mavotestProgramBuilderDestroy(b);
+  MlirLogicalResult text =
+      mavotestProgramSetTextAddress(module, (uint64_t)1 << 32);
+  MlirLogicalResult entry = mavotestProgramSetEntry(module, S("1x"));
+  printf("data misuse: region %s, la %s, text address %s, entry %s\n",
+         mlirValueIsNull(twice) ? "null" : "made",
+         mlirOperationIsNull(la) ? "null" : "made",
+         mlirLogicalResultIsFailure(text) ? "failed" : "set",
+         mlirLogicalResultIsFailure(entry) ? "failed" : "set");
+  mlirModuleDestroy(module);
 }

@@ -7,6 +7,8 @@
 // holds one constant per register, immediate and label it uses. A builder
 // may also make the program itself, a module of its own, and verify and emit
 // it without the source text that a parsed program would name operands from.
+// Programs hold data too: memory regions, whose addresses `la` loads, and
+// the placement (text and data address, entry) that the module carries.
 //
 //===----------------------------------------------------------------------===//
 
@@ -14,6 +16,7 @@
 #define MAVOTEST_PROGRAM_PROGRAMBUILDER_H
 
 #include "mavotest/Program/Emission.h"
+#include "mavotest/Program/Layout.h"
 
 #include "mlir/IR/Attributes.h"
 #include "mlir/IR/Builders.h"
@@ -25,19 +28,22 @@
 #include "llvm/ADT/ArrayRef.h"
 #include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLFunctionalExtras.h"
+#include "llvm/ADT/StringMap.h"
 #include "llvm/ADT/StringRef.h"
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace vorlu::mavotest::program {
 
 /// One operand of an instruction as a generator writes it.
 class Operand {
 public:
-  enum class Kind { Register, Immediate, Label };
+  enum class Kind { Register, Immediate, Label, Region, Value };
 
   /// A register by ABI name ("a0", "zero") or number ("x10").
   static Operand reg(llvm::StringRef name) {
@@ -49,15 +55,23 @@ public:
   static Operand label(llvm::StringRef name) {
     return Operand(Kind::Label, name, 0);
   }
+  /// A memory region of the builder by name (`ProgramBuilder::addRegion`):
+  /// the operand of an `la` that loads its address.
+  static Operand region(llvm::StringRef name) {
+    return Operand(Kind::Region, name, 0);
+  }
 
   /// Shorthands: a string is a register name, an integer an immediate.
   Operand(const char *registerName) : Operand(Kind::Register, registerName, 0) {}
   Operand(int value) : Operand(Kind::Immediate, "", value) {}
   Operand(int64_t value) : Operand(Kind::Immediate, "", value) {}
+  /// A value made already, such as the memory `addRegion` returns.
+  Operand(mlir::Value value) : kind(Kind::Value), value(0), madeValue(value) {}
 
   Kind getKind() const { return kind; }
   llvm::StringRef getName() const { return name; }
   int64_t getValue() const { return value; }
+  mlir::Value getMadeValue() const { return madeValue; }
 
 private:
   Operand(Kind kind, llvm::StringRef name, int64_t value)
@@ -66,6 +80,27 @@ private:
   Kind kind;
   std::string name;
   int64_t value;
+  mlir::Value madeValue;
+};
+
+/// A region of data memory as a generator declares it: a
+/// `mavo.memory_region` of 32-bit addresses.
+struct MemoryRegion {
+  /// Its name, which also labels its first byte.
+  std::string name;
+  /// Its bytes, at least 1.
+  uint64_t size = 1;
+  /// It starts at a multiple of this power of two.
+  uint64_t alignment = 1;
+  /// A fixed address, a multiple of the alignment; without it the layout
+  /// places the region in the data sections.
+  std::optional<uint64_t> address;
+  /// The first bytes; the rest, and a region without any (`.bss`), zeros.
+  std::vector<uint8_t> initialBytes;
+  /// Labels inside the region: name and offset (0 to `size`).
+  std::vector<std::pair<std::string, uint64_t>> labels;
+  /// Whether other objects may refer to its name and every label of it.
+  bool isGlobal = false;
 };
 
 /// Appends instructions and label placements to the end of a block (before
@@ -116,6 +151,32 @@ public:
   /// The constant of any typed attribute.
   mlir::Value constant(mlir::TypedAttr value);
 
+  /// Declares a memory region, before every instruction, and returns its
+  /// memory; `Operand::region(name)` names it too. Null after an error for
+  /// a region the verifier refuses (a size of 0, an alignment that is no
+  /// power of two, a label past the end, a second region of one name).
+  mlir::Value addRegion(const MemoryRegion &region);
+  /// The memory of the region `name`, declared by this builder or in the
+  /// block before it was made; null when there is none.
+  mlir::Value lookupRegion(llvm::StringRef name) const {
+    return regions.lookup(name);
+  }
+
+  /// Sets where the program goes and starts (the module attributes
+  /// `mavo.text_address`, `mavo.data_address`, `mavo.entry`) for the parts
+  /// `placement` gives; the others stay as they were. False, with an
+  /// error, when the builder builds into no module, an address is past 32
+  /// bits or the entry is no label name.
+  bool setPlacement(const PlacementFlags &placement);
+  /// `defaults` with the placement of `module` over it, as tools lay a
+  /// program out from the module's attributes; `defaults` alone for null.
+  static LayoutOptions applyPlacement(LayoutOptions defaults,
+                                      mlir::ModuleOp module);
+  /// The same for the builder's module.
+  LayoutOptions getLayoutOptions(LayoutOptions defaults = {}) const {
+    return applyPlacement(std::move(defaults), getModule());
+  }
+
   /// Places the label `name` before the next instruction.
   mlir::Operation *placeLabel(llvm::StringRef name);
 
@@ -142,9 +203,10 @@ public:
   static mlir::LogicalResult verify(mlir::Block &program);
   mlir::LogicalResult verify() const { return verify(*block); }
 
-  /// Verifies the program and, if it verifies, emits it as `options` say.
-  /// Errors name operands by position: a program built in memory has no
-  /// text to take their names from.
+  /// Verifies the program and, if it verifies, emits it as `options` say,
+  /// laid out where the module's placement says over `options.layout` (and
+  /// `options.placement` over that). Errors name operands by position: a
+  /// program built in memory has no text to take their names from.
   mlir::LogicalResult emit(const EmissionOptions &options,
                            llvm::raw_ostream &output) const;
 
@@ -158,10 +220,14 @@ private:
   mlir::OpBuilder builder;
   mlir::Block *block;
   mlir::Location location;
-  /// The constants made so far, by value, and the last of them: the next is
-  /// made after it, so that every constant comes before every instruction.
+  /// The constants made so far, by value, and the last of them or of the
+  /// regions: the next is made after it, so that every constant and region
+  /// comes before every instruction.
   llvm::DenseMap<mlir::Attribute, mlir::Value> constants;
   mlir::Operation *lastConstant = nullptr;
+  /// The regions of the block, by name: those it held when the builder was
+  /// made and those declared since.
+  llvm::StringMap<mlir::Value> regions;
 };
 
 } // namespace vorlu::mavotest::program
