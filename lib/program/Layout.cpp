@@ -494,31 +494,23 @@ LogicalResult LayoutBuilder::checkRegionOverlaps(uint64_t textEnd) {
   return checkDataSize();
 }
 
-// Every output but the binary one holds the initialized data section whole,
-// from its first region to the end of its last, the zeros between and after
-// initial bytes included: the region that takes it past the limit is an
-// error, not a file, a listing or a memory image of gigabytes.
+// Every output and the model hold each initialized region whole, its zeros
+// after the initial bytes included: the region that takes them past the
+// limit is an error, not a file or a memory image of gigabytes.
 LogicalResult LayoutBuilder::checkDataSize() {
   unsigned data = options.target->getSection(SectionKind::Data);
-  const LaidOutRegion *first = nullptr;
-  uint64_t alignment = 1;
-  for (const LaidOutRegion &region : regions)
-    if (region.section == data) {
-      first = first ? first : &region;
-      alignment = std::max(alignment, region.alignment);
-    }
-  if (!first)
-    return success();
-  uint64_t start = llvm::alignDown(first->address, alignment);
-  for (const LaidOutRegion &region : regions)
-    if (region.section == data &&
-        region.getEndAddress() - start > kMaxDataSectionSize)
+  uint64_t total = 0;
+  for (const LaidOutRegion &region : regions) {
+    if (region.section != data)
+      continue;
+    total += region.size;
+    if (total > kMaxDataSectionSize)
       return region.source->emitOpError()
-             << "ends the initialized data " << (region.getEndAddress() - start)
-             << " bytes after its start at " << hex(start)
-             << ", more than the " << (kMaxDataSectionSize >> 20)
-             << " MiB a program's .data may take; a region of zeros "
-                "(without `bytes`) goes into .bss, which takes no room";
+             << "takes the program's initialized data to " << total
+             << " bytes, more than the " << (kMaxDataSectionSize >> 20)
+             << " MiB it may take; a region of zeros (without `bytes`) goes "
+                "into .bss, which takes no room";
+  }
   return success();
 }
 

@@ -33,6 +33,7 @@
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/Support/EndianStream.h"
 #include "llvm/Support/Format.h"
+#include "llvm/Support/FormatVariadic.h"
 #include "llvm/Support/raw_ostream.h"
 
 #include <cstring>
@@ -355,6 +356,35 @@ public:
       : context(context), options(options), names(names), operands(names),
         text(text), unit(unit) {}
 
+  /// Standard assembly, the listing and an object hold the initialized data
+  /// section from its first region to the end of its last, the distances
+  /// between regions as zeros: regions placed far apart would make them
+  /// gigabytes. (An executable gives a far region a section of its own.)
+  LogicalResult checkDataSpan(const ProgramLayout &layout) {
+    unsigned data = options.layout.target->getSection(SectionKind::Data);
+    const LaidOutRegion *first = nullptr;
+    uint64_t alignment = 1;
+    for (const LaidOutRegion &region : layout.getRegions())
+      if (region.section == data) {
+        first = first ? first : &region;
+        alignment = std::max(alignment, region.alignment);
+      }
+    if (!first)
+      return success();
+    uint64_t start = llvm::alignDown(first->address, alignment);
+    for (const LaidOutRegion &region : layout.getRegions())
+      if (region.section == data &&
+          region.getEndAddress() - start > kMaxDataSectionSize)
+        return region.source->emitOpError()
+               << "ends .data " << (region.getEndAddress() - start)
+               << " bytes after its start at "
+               << llvm::formatv("{0:x8}", start).str() << ", more than the "
+               << (kMaxDataSectionSize >> 20)
+               << " MiB this output holds it in; an executable gives a "
+                  "region far from the others a section of its own";
+    return success();
+  }
+
   LogicalResult emit(Block &program) {
     this->program = &program;
     if (options.format == OutputFormat::Assembly &&
@@ -369,6 +399,10 @@ public:
                                           names)
              : ProgramLayout::compute(context, program, layoutOptions, names);
     if (failed(layout))
+      return failure();
+    if (options.format != OutputFormat::Binary &&
+        options.format != OutputFormat::Executable &&
+        failed(checkDataSpan(*layout)))
       return failure();
     // One line per instruction and label, and for machine words at most
     // eight digits and a newline per instruction: made once, not grown.

@@ -220,9 +220,10 @@ LayoutOptions applyProgramPlacement(LayoutOptions options, mlir::Block &program,
 /// linkers put a writable segment after an executable one.
 inline constexpr uint64_t kDefaultDataAlignment = 4096;
 
-/// The most bytes the initialized data section may take, from its first
-/// region to the end of its last: every output but the binary one holds it
-/// whole (the listing line by line).
+/// The most bytes the initialized regions of a program may take together;
+/// standard assembly, the listing and objects hold the whole `.data`
+/// section, from its first region to the end of its last, and that may not
+/// take more either.
 inline constexpr uint64_t kMaxDataSectionSize = uint64_t(64) << 20;
 
 /// A program laid out from `LayoutOptions::textAddress` on, 4 bytes per
