@@ -82,7 +82,7 @@ fuzz:
 # side-by-side timing against GNU as, llvm-mc and stock mlir-opt, which
 # rewrites bench/RESULTS.md. Takes a few minutes.
 bench: build
-	cmake --build $(BUILD) -j $(JOBS) --target mavotest-bench
+	cmake --build $(BUILD) -j $(JOBS) --target mavotest-bench mavotest-bench-tools
 	$(BUILD)/bin/mavotest-bench --benchmark_out=$(BUILD)/bench-results.json --benchmark_out_format=json
 	bench/compare --build $(BUILD) --bench-json $(BUILD)/bench-results.json
 	bench/exec-compare --build $(BUILD)

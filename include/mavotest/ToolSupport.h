@@ -70,6 +70,13 @@ llvm::cl::opt<unsigned> &errorLimitOption(llvm::cl::OptionCategory &category);
 llvm::cl::opt<unsigned> &threadsOption(llvm::cl::OptionCategory &category,
                                        llvm::StringRef description);
 
+/// Whether MLIR's contexts run on one thread whatever they are asked
+/// (`--mlir-disable-threading`, or LLVM built without threads). Call it
+/// after the command line is parsed. A context answers this too, but
+/// making one to ask costs about a quarter of a millisecond (the builtin
+/// dialect, a thread pool), a share of what a small input takes.
+bool isMLIRThreadingDisabled();
+
 /// The threads a run uses when asked for `requested` (0: as many as the
 /// machine has cores): never more than the machine's cores, with a note when
 /// the request is cut.
@@ -265,6 +272,8 @@ private:
   std::optional<llvm::sys::fs::TempFile> temporary;
   /// Where the temporary file goes: `name`, through symbolic links.
   std::string target;
+  /// Whether `target` was a file when the output was opened.
+  bool replacesFile = false;
   /// What goes to standard output, until commit().
   std::string held;
   std::unique_ptr<llvm::raw_ostream> ownedStream;

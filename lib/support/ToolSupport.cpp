@@ -3,6 +3,7 @@
 #include "mavotest/ToolSupport.h"
 #include "mavotest/Version.h"
 
+#include "mlir/IR/MLIRContext.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/Path.h"
 #include "llvm/Support/Threading.h"
@@ -56,6 +57,18 @@ cl::opt<unsigned> &vorlu::mavotest::threadsOption(cl::OptionCategory &category,
                                  cl::init(0), cl::cat(category));
   }();
   return *option;
+}
+
+bool vorlu::mavotest::isMLIRThreadingDisabled() {
+  if (!llvm_is_multithreaded())
+    return true;
+  // Off unless the command line says otherwise; when it names the option,
+  // a context reads it as MLIR does.
+  cl::Option *option =
+      cl::getRegisteredOptions().lookup("mlir-disable-threading");
+  if (!option || !option->getNumOccurrences())
+    return false;
+  return !mlir::MLIRContext().isMultithreadingEnabled();
 }
 
 unsigned vorlu::mavotest::capThreadCount(StringRef toolName,

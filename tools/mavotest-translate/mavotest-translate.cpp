@@ -560,7 +560,7 @@ int main(int argc, char **argv) {
     return 1;
 
   // What --threads asks for, unless MLIR's own option turns threading off.
-  bool threadingDisabled = !MLIRContext().isMultithreadingEnabled();
+  bool threadingDisabled = vorlu::mavotest::isMLIRThreadingDisabled();
   unsigned threads =
       threadingDisabled
           ? 1
