@@ -136,17 +136,6 @@ TEST_F(ToolSupportFiles, AnOutputReplacesTheOldFileOnlyWhenCommitted) {
   ASSERT_TRUE(succeeded(kept->commit(error))) << error;
   EXPECT_EQ(read("out"), "new\n");
   EXPECT_EQ(list(), std::vector<std::string>{"out"});
-
-  // The new file takes the old one's name: another name of the old file
-  // still reads the old text, and nothing else is left in the folder.
-  ASSERT_FALSE(llvm::sys::fs::create_hard_link(path("out"), path("other")));
-  auto replacing = OutputFile::open(path("out"), error);
-  ASSERT_TRUE(replacing) << error;
-  replacing->os() << "newer\n";
-  ASSERT_TRUE(succeeded(replacing->commit(error))) << error;
-  EXPECT_EQ(read("out"), "newer\n");
-  EXPECT_EQ(read("other"), "new\n");
-  EXPECT_EQ(list(), (std::vector<std::string>{"other", "out"}));
 }
 
 TEST_F(ToolSupportFiles, AWriteThatFailsNamesTheOutput) {

@@ -272,8 +272,6 @@ private:
   std::optional<llvm::sys::fs::TempFile> temporary;
   /// Where the temporary file goes: `name`, through symbolic links.
   std::string target;
-  /// Whether `target` was a file when the output was opened.
-  bool replacesFile = false;
   /// What goes to standard output, until commit().
   std::string held;
   std::unique_ptr<llvm::raw_ostream> ownedStream;

@@ -8,9 +8,6 @@
 #include "llvm/Support/Error.h"
 #include "llvm/Support/Path.h"
 
-#include <fcntl.h>
-#include <stdio.h>
-
 using namespace llvm;
 using namespace vorlu::mavotest;
 
@@ -49,7 +46,6 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
     return output;
   }
   output->target = target.str().str();
-  output->replacesFile = exists;
   // Beside the output, so that the rename stays within one file system.
   // Created with the permissions the output is to have, which the umask
   // narrows.
@@ -77,30 +73,6 @@ std::unique_ptr<OutputFile> OutputFile::open(StringRef name,
   output->stream = output->file =
       static_cast<raw_fd_ostream *>(output->ownedStream.get());
   return output;
-}
-
-/// Puts the complete `temporary` file in place of `target`. An old file is
-/// exchanged with it, atomically as a rename, and then removed under the
-/// temporary name: renaming over an old file makes ext4 start writing the
-/// new one out at once (its safeguard for programs that replace a file
-/// without syncing it), and a rename over the output of the run just before
-/// then waits for that one's writing: 0.6-0.8 ms here against about 0.2 ms
-/// for the exchange and the removal, a tenth of a small input's whole run.
-/// Where there is no old file, or the file system cannot exchange, a
-/// rename.
-static Error putInPlace(sys::fs::TempFile &temporary, const std::string &target,
-                        bool replacesFile) {
-#if defined(__linux__) && defined(RENAME_EXCHANGE)
-  if (replacesFile &&
-      ::renameat2(AT_FDCWD, temporary.TmpName.c_str(), AT_FDCWD,
-                  target.c_str(), RENAME_EXCHANGE) == 0) {
-    // The output is in place; what the temporary name now holds is the old
-    // file, and a signal from here on removes only that.
-    consumeError(temporary.discard());
-    return Error::success();
-  }
-#endif
-  return temporary.keep(target);
 }
 
 /// The error of a file stream, cleared: a failed output is reported once,
@@ -138,7 +110,7 @@ mlir::LogicalResult OutputFile::commit(std::string &error) {
   ownedStream.reset();
   stream = nullptr;
   file = nullptr;
-  if (Error kept = putInPlace(*temporary, target, replacesFile)) {
+  if (Error kept = temporary->keep(target)) {
     std::error_code code = errorToErrorCode(std::move(kept));
     consumeError(temporary->discard());
     // LLVM's signal handler removes a file still being written on an
