@@ -15,6 +15,7 @@
 #include "mavotest/Program/Layout.h"
 
 #include "Operands.h"
+#include "Units.h"
 
 #include "mavotest/MachineInstruction.h"
 #include "mavotest/Program/SourceValueNames.h"
@@ -357,9 +358,8 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
       if (!isa<vorlu::mavo::InstructionOpInterface>(op))
         return;
       if (address >= end) {
-        op->emitOpError() << "does not fit below address " << hex(end)
-                          << ": the program starts at "
-                          << hex(options.textAddress);
+        op->emitOpError() << program::detail::describeInstructionPastLimit(
+            options);
         placedAll = false;
         return;
       }
@@ -371,8 +371,7 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   // end at 2^32 itself has no 32-bit address.
   if (firstPending < labels.size() && address >= end) {
     labels[firstPending].placement->emitOpError()
-        << "places a label at " << hex(end) << ", past the " << target.xlen
-        << "-bit address space";
+        << program::detail::describeLabelPastLimit(options);
     placedAll = false;
   }
   settlePending();
@@ -678,6 +677,20 @@ LayoutBuilder::checkWordHoldsImmediate(Operation *op,
 }
 
 } // namespace
+
+std::string vorlu::mavotest::program::detail::describeInstructionPastLimit(
+    const LayoutOptions &options) {
+  return "does not fit below address " +
+         hex(options.target->getAddressLimit()) + ": the program starts at " +
+         hex(options.textAddress);
+}
+
+std::string vorlu::mavotest::program::detail::describeLabelPastLimit(
+    const LayoutOptions &options) {
+  return "places a label at " + hex(options.target->getAddressLimit()) +
+         ", past the " + std::to_string(options.target->xlen) +
+         "-bit address space";
+}
 
 FailureOr<ProgramLayout>
 ProgramLayout::layOutBlock(MLIRContext *context, Block &block,

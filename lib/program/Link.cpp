@@ -4,8 +4,10 @@
 // address 0, get their starts and their labels' addresses; the
 // instructions that waited for other units' labels are resolved and the
 // program is written in program order. What only the whole program shows
-// (a label placed in two units, never placed or out of reach) is reported
-// here, at the places the units kept.
+// (a label placed in two units, never placed or out of reach, a program
+// past the end of the address space, an object the MC layer refuses) is
+// reported here, at the places the units kept, in the whole program's
+// layout's words.
 //
 //===----------------------------------------------------------------------===//
 
@@ -19,6 +21,37 @@ using namespace mlir;
 using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
+
+/// Reports, as the whole program's layout does, every instruction that
+/// starts at or past the end of the address space, then the first label
+/// placed from there on, which would stand for the end itself. Units keep
+/// their instructions' places when the program may get there
+/// (`UnitOutput::keepsInstructionPlaces`).
+static LogicalResult checkAddressLimit(const EmissionOptions &options,
+                                       ArrayRef<UnitOutput> units,
+                                       ArrayRef<uint64_t> starts,
+                                       uint64_t end) {
+  const uint64_t limit = options.layout.target->getAddressLimit();
+  if (end < limit)
+    return success();
+  bool fits = true;
+  for (auto [unit, start] : llvm::zip_equal(units, starts))
+    for (const UnitOutput::InstructionPlace &place : unit.instructionPlaces)
+      if (start + place.address >= limit) {
+        emitError(place.location)
+            << "'" << place.name << "' op "
+            << describeInstructionPastLimit(options.layout);
+        fits = false;
+      }
+  for (auto [unit, start] : llvm::zip_equal(units, starts))
+    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces))
+      if (start + label.address >= limit) {
+        emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
+                         << "' op " << describeLabelPastLimit(options.layout);
+        return failure();
+      }
+  return success(fits);
+}
 
 std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     MLIRContext *context, const EmissionOptions &options,
@@ -66,11 +99,8 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     }
     return success();
   }
-  // Past the end of the address space the whole program's layout says
-  // where.
-  if (!options.layout.hasValidTextAddress() ||
-      address >= options.layout.target->getAddressLimit())
-    return std::nullopt;
+  if (failed(checkAddressLimit(options, units, starts, address)))
+    return failure();
 
   // Then addresses: every pending instruction is resolved before anything
   // is written, and each that cannot be is reported at its place.
@@ -134,11 +164,15 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
       size_t count = unit.pending[next].startsLoadAddress ? 2 : 1;
       for (size_t i = 0; i < count; ++i, ++next) {
         const LaidOutInstruction &instruction = unit.pending[next];
-        if (options.format == OutputFormat::Object) {
-          if (failed(object.addInstruction(instruction)))
-            return std::nullopt;
-        } else if (failed(writer.writeInstruction(instruction))) {
-          return std::nullopt;
+        bool wroteWord = options.format == OutputFormat::Object
+                             ? succeeded(object.addInstruction(instruction))
+                             : succeeded(writer.writeInstruction(instruction));
+        if (!wroteWord) {
+          const PendingPlace &place = unit.pendingPlaces[next];
+          emitError(place.location)
+              << "'" << instruction.name.getStringRef()
+              << "' op wrote no machine word for its operands";
+          return failure();
         }
       }
     }
@@ -147,10 +181,17 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     unit.text.shrink_to_fit();
   }
   if (options.format == OutputFormat::Object) {
-    // An object the MC layer refuses: the whole program's run says why.
+    // An object the MC layer refuses, at the program's first instruction.
     std::string error;
-    if (failed(object.write(output, error)))
-      return std::nullopt;
+    if (failed(object.write(output, error))) {
+      Location location = UnknownLoc::get(context);
+      for (const UnitOutput &unit : units)
+        if (unit.firstInstructionPlace) {
+          location = *unit.firstInstructionPlace;
+          break;
+        }
+      return emitError(location) << "cannot write an object file: " << error;
+    }
   }
   return success();
 }

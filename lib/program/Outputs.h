@@ -419,6 +419,7 @@ public:
                                 label.section, label.isGlobal});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
+      keepInstructionPlaces(layout->getInstructions());
     }
     return emitted;
   }
@@ -776,6 +777,27 @@ private:
     if (!unit)
       writeData(layout);
     return success();
+  }
+
+  /// Keeps what the link step reports a unit's instructions by: the first
+  /// one's place for an object, and every one's when the unit is asked to.
+  void keepInstructionPlaces(ArrayRef<LaidOutInstruction> instructions) {
+    if (instructions.empty())
+      return;
+    if (options.format == OutputFormat::Object)
+      unit->firstInstructionPlace = instructions.front().source->getLoc();
+    if (!unit->keepsInstructionPlaces)
+      return;
+    Operation *previous = nullptr;
+    for (const LaidOutInstruction &instruction : instructions) {
+      // Both halves of an `la` are one operation, reported once.
+      if (instruction.source == previous)
+        continue;
+      previous = instruction.source;
+      unit->instructionPlaces.push_back(
+          {instruction.address, previous->getLoc(),
+           previous->getName().getStringRef().str()});
+    }
   }
 
   /// Leaves an instruction of a unit to the whole program's labels: what it

@@ -147,9 +147,12 @@ class UnitPipeline {
 public:
   using Task = std::function<void(UnitResult &)>;
 
+  /// `inputBytes` is the size of the input the program is read from.
   UnitPipeline(MLIRContext *context, const EmissionOptions &options,
-               const SourceValueNames &names, raw_ostream &output)
+               const SourceValueNames &names, raw_ostream &output,
+               uint64_t inputBytes)
       : context(context), options(options), names(names), output(output),
+        keepsInstructionPlaces(mayPassAddressLimit(options, inputBytes)),
         threads(context->isMultithreadingEnabled()
                     ? std::max(1u, context->getThreadPool().getMaxConcurrency())
                     : 1u),
@@ -163,9 +166,16 @@ public:
 
   unsigned getThreads() const { return threads; }
 
+  /// A unit's result before it is read, told what to keep.
+  std::unique_ptr<UnitResult> makeResult() const {
+    auto result = std::make_unique<UnitResult>();
+    result->output.keepsInstructionPlaces = keepsInstructionPlaces;
+    return result;
+  }
+
   /// Runs `task` on this thread, now, and takes its result in order.
   void submitHere(const Task &task) {
-    auto result = std::make_unique<UnitResult>();
+    std::unique_ptr<UnitResult> result = makeResult();
     run(task, *result);
     inFlight.push_back({std::move(result), {}});
     if (threads == 1)
@@ -212,12 +222,9 @@ public:
   }
 
   /// Waits for every unit, writes the program and reports as a
-  /// whole-program run would; nothing when the program is to be translated
-  /// whole: a unit failed to emit (the whole program's run reports every
-  /// fault in the order it finds them, which units alone cannot: what it
-  /// finds first in one unit hides what it would find next in others), or
-  /// only the whole program's layout can report why its units do not fit
-  /// together.
+  /// whole-program run would; nothing, having reported nothing, when the
+  /// program holds memory regions, which only the whole program's layout
+  /// places.
   std::optional<LogicalResult> finish() {
     drain();
     DiagnosticEngine &engine = context->getDiagEngine();
@@ -268,11 +275,27 @@ private:
   };
 
   void async(Task task) {
-    auto result = std::make_unique<UnitResult>();
+    std::unique_ptr<UnitResult> result = makeResult();
     UnitResult *slot = result.get();
     std::shared_future<void> done = context->getThreadPool().async(
         [task = std::move(task), slot] { run(task, *slot); });
     inFlight.push_back({std::move(result), std::move(done)});
+  }
+
+  /// Whether a program read from `inputBytes` of input may reach past the
+  /// end of the address space from its text address, so that its units
+  /// keep where each instruction is for the link step to report those past
+  /// it. Every instruction takes at least a byte of the input (an operation
+  /// in bytecode takes three or more, in text its name) and writes at most
+  /// `kMostBytesPerInstruction` bytes; programs far below the end keep
+  /// nothing.
+  static bool mayPassAddressLimit(const EmissionOptions &options,
+                                  uint64_t inputBytes) {
+    constexpr uint64_t kMostBytesPerInstruction = 8;
+    uint64_t limit = options.layout.target->getAddressLimit();
+    uint64_t start = options.layout.textAddress;
+    return start >= limit ||
+           inputBytes >= (limit - start) / kMostBytesPerInstruction;
   }
 
   static void run(const Task &task, UnitResult &result) {
@@ -339,6 +362,7 @@ private:
   const EmissionOptions &options;
   const SourceValueNames &names;
   raw_ostream &output;
+  bool keepsInstructionPlaces;
   unsigned threads;
   DiagnosticEngine::HandlerID handlerID;
   /// The contexts of units that what is kept below still refers into;
@@ -498,6 +522,10 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
     adoptPlace(place);
   for (PendingPlace &place : result.output.pendingPlaces)
     adoptPlace(place.location);
+  for (UnitOutput::InstructionPlace &place : result.output.instructionPlaces)
+    adoptPlace(place.location);
+  if (result.output.firstInstructionPlace)
+    adoptPlace(*result.output.firstInstructionPlace);
   for (PlacedLabel &label : result.output.labels)
     label.label = adopt(label.label);
   for (LaidOutInstruction &instruction : result.output.pending)
@@ -594,7 +622,7 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
   // (`adoptIntoProgram`, on the threads) and the instructions that the
   // program's layout makes when it resolves pending ones.
   context->loadAllAvailableDialects();
-  UnitPipeline pipeline(context, options, names, output);
+  UnitPipeline pipeline(context, options, names, output, text.size());
   for (const TextUnit &piece :
        groupUnits(units, text.size(), pipeline.getThreads())) {
     pipeline.queue([&, piece](UnitResult &result) {
@@ -715,7 +743,7 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
   std::vector<UnitResult *> results(unitCount);
   std::vector<std::promise<void>> done(unitCount);
   for (size_t index = 0; index < unitCount; ++index) {
-    auto result = std::make_unique<UnitResult>();
+    std::unique_ptr<UnitResult> result = pipeline.makeResult();
     results[index] = result.get();
     pipeline.expect(std::move(result), done[index].get_future().share());
   }
@@ -808,7 +836,9 @@ std::optional<LogicalResult> translateBytecodeUnits(
                                      output);
   }
 
-  UnitPipeline pipeline(context, options, names, output);
+  UnitPipeline pipeline(
+      context, options, names, output,
+      sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())->getBufferSize());
   if (pipeline.getThreads() > 1 && ops.size() > 1 &&
       llvm::all_of(ops, [&](Operation *op) { return program.isLazy(op); }))
     return translateLazyUnitsInParallel(sourceMgr, context,

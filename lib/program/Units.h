@@ -32,6 +32,12 @@ bool anyWithoutPlace(llvm::ArrayRef<mlir::Diagnostic> diagnostics);
 /// order, counted from 1.
 void locateByPosition(mlir::Block &program, llvm::StringRef inputName);
 
+/// What the layout says after "'<operation>' op " of an instruction that
+/// starts at or past the end of the address space, and of the first label
+/// placed there, which would stand for the end itself.
+std::string describeInstructionPastLimit(const LayoutOptions &options);
+std::string describeLabelPastLimit(const LayoutOptions &options);
+
 /// Emits a parsed and verified program whole, as `emitProgram` does; a
 /// program read from bytecode without locations that fails is located by
 /// position and emitted again, so that its diagnostics have a place.
@@ -66,6 +72,22 @@ struct UnitOutput {
   std::vector<PendingPlace> pendingPlaces;
   /// Where each label of `labels` is placed.
   std::vector<mlir::Location> labelPlaces;
+  /// An instruction at its address from the unit's start, where it is
+  /// reported and its operation's name: what the link step needs to report
+  /// it past the end of the address space, once its operation is gone.
+  struct InstructionPlace {
+    uint64_t address;
+    mlir::Location location;
+    std::string name;
+  };
+  /// Whether the unit keeps `instructionPlaces`, set before it is emitted
+  /// when the program may pass the end of the address space.
+  bool keepsInstructionPlaces = false;
+  /// Each of its instructions, in program order, when it keeps them.
+  std::vector<InstructionPlace> instructionPlaces;
+  /// Where its first instruction is reported, for an object: the MC layer's
+  /// refusal is reported there.
+  std::optional<mlir::Location> firstInstructionPlace;
   /// Whether it declares memory regions, which only the whole program's
   /// layout places.
   bool holdsRegions = false;
@@ -87,11 +109,12 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 /// unit holds memory regions. Reports
 /// at the places the units kept, as the whole program's layout words them,
 /// a label placed in two units (and then nothing else), and every pending
-/// instruction whose label is never placed or out of reach; what it wrote
+/// instruction whose label is never placed or out of reach, every
+/// instruction past the end of the address space, an instruction that
+/// writes no word and an object that LLVM's MC layer refuses; what it wrote
 /// to `output` by then is to be dropped. Nothing, having reported nothing,
-/// where only the whole program's layout can say where: a program past the
-/// end of the address space, an object that LLVM's MC layer refuses, and
-/// memory regions, which go after the whole program's text.
+/// for memory regions, which go after the whole program's text and are
+/// laid out with it.
 std::optional<mlir::LogicalResult>
 linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
            const SourceValueNames &names, std::vector<UnitOutput> &units,
@@ -109,9 +132,8 @@ bool canTranslateByUnits(const EmissionOptions &options);
 /// threads: bytecode always, text when it splits into units. Writes the
 /// output only when every unit succeeded. Nothing, having written and
 /// reported nothing, when the program is to be translated whole: text that
-/// does not split, a unit that fails to emit (the whole program's run
-/// reports each fault in its order), or what `linkUnits` leaves to the
-/// whole program's layout.
+/// does not split, a text address from the module that is none, or memory
+/// regions, which `linkUnits` leaves to the whole program's layout.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,
