@@ -724,7 +724,8 @@ ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
   return layout;
 }
 
-std::vector<DataSectionImage> ProgramLayout::getDataSections() const {
+std::vector<DataSectionImage>
+ProgramLayout::getDataSections(bool withBytes) const {
   std::vector<DataSectionImage> images;
   for (unsigned section = 0; section < target->sections.size(); ++section) {
     DataSectionImage image{section, 0, 0, 1, {}, {}};
@@ -738,7 +739,7 @@ std::vector<DataSectionImage> ProgramLayout::getDataSections() const {
     image.address =
         llvm::alignDown(image.regions.front()->address, image.alignment);
     image.size = image.regions.back()->getEndAddress() - image.address;
-    if (target->sections[section].kind != SectionKind::ZeroData) {
+    if (withBytes && target->sections[section].kind != SectionKind::ZeroData) {
       image.bytes.resize(image.size);
       for (const LaidOutRegion *region : image.regions)
         llvm::copy(region->contents,
@@ -751,17 +752,24 @@ std::vector<DataSectionImage> ProgramLayout::getDataSections() const {
 
 LayoutOptions vorlu::mavotest::program::applyProgramPlacement(
     LayoutOptions options, Block &program, const PlacementFlags &flags) {
+  ModuleOp module;
   if (program.getOperations().size() == 1)
-    if (auto module = dyn_cast<ModuleOp>(program.front())) {
-      vorlu::mavo::ProgramPlacement placement =
-          vorlu::mavo::getProgramPlacement(module);
-      if (placement.textAddress)
-        options.textAddress = *placement.textAddress;
-      if (placement.dataAddress)
-        options.dataAddress = placement.dataAddress;
-      if (placement.entry)
-        options.entry = placement.entry.getName().str();
-    }
+    module = dyn_cast<ModuleOp>(program.front());
+  return applyProgramPlacement(std::move(options), module, flags);
+}
+
+LayoutOptions vorlu::mavotest::program::applyProgramPlacement(
+    LayoutOptions options, ModuleOp module, const PlacementFlags &flags) {
+  if (module) {
+    vorlu::mavo::ProgramPlacement placement =
+        vorlu::mavo::getProgramPlacement(module);
+    if (placement.textAddress)
+      options.textAddress = *placement.textAddress;
+    if (placement.dataAddress)
+      options.dataAddress = placement.dataAddress;
+    if (placement.entry)
+      options.entry = placement.entry.getName().str();
+  }
   if (flags.textAddress)
     options.textAddress = *flags.textAddress;
   if (flags.dataAddress)

@@ -362,26 +362,20 @@ public:
   /// gigabytes. (An executable gives a far region a section of its own.)
   LogicalResult checkDataSpan(const ProgramLayout &layout) {
     unsigned data = options.layout.target->getSection(SectionKind::Data);
-    const LaidOutRegion *first = nullptr;
-    uint64_t alignment = 1;
-    for (const LaidOutRegion &region : layout.getRegions())
-      if (region.section == data) {
-        first = first ? first : &region;
-        alignment = std::max(alignment, region.alignment);
-      }
-    if (!first)
-      return success();
-    uint64_t start = llvm::alignDown(first->address, alignment);
-    for (const LaidOutRegion &region : layout.getRegions())
-      if (region.section == data &&
-          region.getEndAddress() - start > kMaxDataSectionSize)
-        return region.source->emitOpError()
-               << "ends .data " << (region.getEndAddress() - start)
-               << " bytes after its start at "
-               << llvm::formatv("{0:x8}", start).str() << ", more than the "
-               << (kMaxDataSectionSize >> 20)
-               << " MiB this output holds it in; an executable gives a "
-                  "region far from the others a section of its own";
+    for (const DataSectionImage &image :
+         layout.getDataSections(/*withBytes=*/false)) {
+      if (image.section != data || image.size <= kMaxDataSectionSize)
+        continue;
+      for (const LaidOutRegion *region : image.regions)
+        if (region->getEndAddress() - image.address > kMaxDataSectionSize)
+          return region->source->emitOpError()
+                 << "ends .data " << (region->getEndAddress() - image.address)
+                 << " bytes after its start at "
+                 << llvm::formatv("{0:x8}", image.address).str()
+                 << ", more than the " << (kMaxDataSectionSize >> 20)
+                 << " MiB this output holds it in; an executable gives a "
+                    "region far from the others a section of its own";
+    }
     return success();
   }
 

@@ -207,17 +207,7 @@ bool ProgramBuilder::setPlacement(const PlacementFlags &placement) {
 
 LayoutOptions ProgramBuilder::applyPlacement(LayoutOptions defaults,
                                              ModuleOp module) {
-  if (!module)
-    return defaults;
-  mavo::ProgramPlacement placement = mavo::getProgramPlacement(module);
-  PlacementFlags given{placement.textAddress, placement.dataAddress,
-                       std::nullopt};
-  if (placement.entry)
-    given.entry = placement.entry.getName().str();
-  // The module's attributes over the defaults, as a tool's flags go over
-  // the program's own placement.
-  Block noProgram;
-  return applyProgramPlacement(std::move(defaults), noProgram, given);
+  return applyProgramPlacement(std::move(defaults), module, PlacementFlags());
 }
 
 Operation *ProgramBuilder::placeLabel(StringRef name) {

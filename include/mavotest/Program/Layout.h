@@ -34,6 +34,7 @@
 namespace mlir {
 class Block;
 class MLIRContext;
+class ModuleOp;
 class Operation;
 } // namespace mlir
 
@@ -215,6 +216,10 @@ struct PlacementFlags {
 /// the flag of `flags` that gives it: what a program is laid out with.
 LayoutOptions applyProgramPlacement(LayoutOptions options, mlir::Block &program,
                                     const PlacementFlags &flags);
+/// The same for a program held in `module` (none for null).
+LayoutOptions applyProgramPlacement(LayoutOptions options,
+                                    mlir::ModuleOp module,
+                                    const PlacementFlags &flags);
 
 /// Where the data begins by default: at the next page after the text, as
 /// linkers put a writable segment after an executable one.
@@ -292,8 +297,9 @@ public:
   }
   /// The memory regions, in address order.
   llvm::ArrayRef<LaidOutRegion> getRegions() const { return regions; }
-  /// The data sections that hold regions, in the target's order.
-  std::vector<DataSectionImage> getDataSections() const;
+  /// The data sections that hold regions, in the target's order; without
+  /// `withBytes`, their places and sizes only (`bytes` empty).
+  std::vector<DataSectionImage> getDataSections(bool withBytes = true) const;
   /// The address of the first instruction.
   uint32_t getStartAddress() const { return startAddress; }
   /// The label the program starts at (`LayoutOptions::entry`, else
