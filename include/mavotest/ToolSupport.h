@@ -89,6 +89,20 @@ mlir::LogicalResult checkTextAddressOption(llvm::StringRef toolName,
                                            uint64_t address, bool isValid);
 
 //===----------------------------------------------------------------------===//
+// Memory
+//===----------------------------------------------------------------------===//
+
+/// Sets the C library's allocator up for a tool's run: a buffer of 1 MiB or
+/// more (a piece of text and its line table, an output's text) gets a
+/// mapping of its own, which goes back to the system when it is freed.
+/// glibc otherwise raises that threshold each time such a buffer is freed,
+/// and the next ones come from the heap of the thread that asks, where they
+/// stay resident once freed (10^6 instructions on 4 threads: a sixth more
+/// peak memory, from text and from bytecode). A library leaves this to the program it is in;
+/// call it early in `main`.
+void configureToolAllocator();
+
+//===----------------------------------------------------------------------===//
 // Fatal errors
 //===----------------------------------------------------------------------===//
 

@@ -118,16 +118,17 @@ const char *SourceValueNames::locate(Location location) const {
   if (!place || place.getFilename() != input().getBufferIdentifier())
     return nullptr;
   indexLines();
+  unsigned line = place.getLine();
+  if (line >= 2)
+    line += lineShift;
   // The line's start, then the column within it: SourceMgr would check the
   // column by scanning the line up to it, which costs the length of the line
   // for each name when many operations share one line.
   unsigned buffer = sourceMgr.getMainFileID();
-  SMLoc lineStart =
-      sourceMgr.FindLocForLineAndColumn(buffer, place.getLine(), 1);
+  SMLoc lineStart = sourceMgr.FindLocForLineAndColumn(buffer, line, 1);
   if (!lineStart.isValid() || place.getColumn() == 0)
     return nullptr;
-  SMLoc nextLine =
-      sourceMgr.FindLocForLineAndColumn(buffer, place.getLine() + 1, 1);
+  SMLoc nextLine = sourceMgr.FindLocForLineAndColumn(buffer, line + 1, 1);
   const char *lineEnd =
       nextLine.isValid() ? nextLine.getPointer() : input().getBufferEnd();
   if (place.getColumn() - 1 >= size_t(lineEnd - lineStart.getPointer()))

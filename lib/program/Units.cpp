@@ -40,6 +40,7 @@
 #include "mlir/IR/Verifier.h"
 #include "mlir/Parser/Parser.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/ScopeExit.h"
 #include "llvm/ADT/StringMap.h"
 #include "llvm/Config/llvm-config.h"
 #include "llvm/Support/MathExtras.h"
@@ -112,11 +113,64 @@ namespace {
 /// null outside a unit, where they go to the context's handlers at once.
 thread_local std::vector<Diagnostic> *unitDiagnostics = nullptr;
 
+/// Where the lines of a piece of text read on its own are in the input. A
+/// piece is parsed inside a module of its own, its first line right after
+/// the module's: its line 2 is the input's line `2 + shift`, and so on.
+/// Parsing it on its own lines instead would cost a line break and an
+/// entry of the source manager's line index for every line of the input
+/// before it, which grows with the input, not with the piece. The places
+/// the piece reports and keeps are moved to the input's lines instead,
+/// which costs nothing until a diagnostic is written or a place is kept.
+struct PieceLines {
+  StringRef inputName;
+  unsigned shift = 0;
+
+  /// `place` on the input's lines, made in `context`; null when it is not
+  /// a line of the piece.
+  FileLineColLoc toInput(Location place, MLIRContext *context) const {
+    auto file = dyn_cast<FileLineColLoc>(place);
+    if (!file || !isStrictFileLineColLoc(file) ||
+        file.getFilename() != inputName || file.getLine() < 2)
+      return nullptr;
+    return FileLineColLoc::get(context, file.getFilename().getValue(),
+                               file.getLine() + shift, file.getColumn());
+  }
+
+  /// `diagnostic` with its place and its notes' on the input's lines. Its
+  /// message is kept as the text it prints.
+  Diagnostic toInput(Diagnostic &&diagnostic) const {
+    MLIRContext *context = diagnostic.getLocation().getContext();
+    auto moved = [&](Location place) -> Location {
+      if (FileLineColLoc input = toInput(place, context))
+        return input;
+      return place;
+    };
+    bool anyMoved = moved(diagnostic.getLocation()) != diagnostic.getLocation();
+    for (Diagnostic &note : diagnostic.getNotes())
+      anyMoved = anyMoved || moved(note.getLocation()) != note.getLocation();
+    if (!anyMoved)
+      return std::move(diagnostic);
+    Diagnostic input(moved(diagnostic.getLocation()),
+                     diagnostic.getSeverity());
+    input << diagnostic.str();
+    for (Diagnostic &note : diagnostic.getNotes())
+      input.attachNote(moved(note.getLocation())) << note.str();
+    return input;
+  }
+};
+
+/// The lines of the piece of text that the current thread reads; null when
+/// it reads none, or a piece that is on the input's own lines.
+thread_local const PieceLines *unitPieceLines = nullptr;
+
 /// A context's handler that holds the diagnostics of a unit in its result.
 LogicalResult holdUnitDiagnostic(Diagnostic &diagnostic) {
   if (!unitDiagnostics)
     return failure();
-  unitDiagnostics->push_back(std::move(diagnostic));
+  if (unitPieceLines)
+    unitDiagnostics->push_back(unitPieceLines->toInput(std::move(diagnostic)));
+  else
+    unitDiagnostics->push_back(std::move(diagnostic));
   return success();
 }
 
@@ -491,17 +545,24 @@ LogicalResult adoptPending(LaidOutInstruction &instruction,
 /// they are places in a file, and its labels, which the program's layout
 /// matches across units, and its pending instructions. Whether anything
 /// kept still refers into the unit's context: diagnostics, other places.
-bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
+bool adoptIntoProgram(UnitResult &result, MLIRContext *program,
+                      const PieceLines *pieceLines = nullptr) {
   bool refersIntoUnit = !result.diagnostics.empty();
+  // A place in a file, made in `program` and on the input's lines.
+  auto adoptFilePlace = [&](Location place) {
+    auto file = cast<FileLineColLoc>(place);
+    if (pieceLines)
+      if (FileLineColLoc input = pieceLines->toInput(file, program))
+        return input;
+    return FileLineColLoc::get(program, file.getFilename().getValue(),
+                               file.getLine(), file.getColumn());
+  };
   for (auto &symbol : result.symbols) {
     if (!isStrictFileLineColLoc(symbol.second)) {
       refersIntoUnit = true;
       continue;
     }
-    auto place = cast<FileLineColLoc>(symbol.second);
-    symbol.second = FileLineColLoc::get(
-        program, place.getFilename().getValue(), place.getLine(),
-        place.getColumn());
+    symbol.second = adoptFilePlace(symbol.second);
   }
   auto adopt = [&](vorlu::mavo::LabelAttr label) {
     return label ? vorlu::mavo::LabelAttr::get(program, label.getName())
@@ -514,9 +575,7 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program) {
       refersIntoUnit = refersIntoUnit || place.getContext() != program;
       return;
     }
-    auto file = cast<FileLineColLoc>(place);
-    place = FileLineColLoc::get(program, file.getFilename().getValue(),
-                                file.getLine(), file.getColumn());
+    place = adoptFilePlace(place);
   };
   for (Location &place : result.output.labelPlaces)
     adoptPlace(place);
@@ -628,18 +687,25 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
     pipeline.queue([&, piece](UnitResult &result) {
       StringRef lines = text.substr(piece.begin, piece.end - piece.begin);
       result.context = makeUnitContext(context);
+      // A piece that writes locations of its own (`loc(...)`, which may
+      // name any line) is read on the lines it has in the input; any other
+      // right after its module's line, its places moved to the input's.
+      bool onInputLines = lines.contains("loc(");
+      PieceLines pieceLines{identifier, onInputLines ? 0 : piece.line - 2};
+      unitPieceLines = onInputLines ? nullptr : &pieceLines;
+      llvm::scope_exit readingNoPiece([] { unitPieceLines = nullptr; });
       Block block;
       {
-        // The piece inside a module of its own, on the lines it has in the
-        // input, so that every location and message reads as for the whole
-        // input. The copy and its source manager's index of its lines go
-        // once it is parsed: what the unit keeps names places by line and
-        // column, never by pointer into the text.
+        // The piece inside a module of its own, so that every location and
+        // message reads as for the whole input. The copy and its source
+        // manager's index of its lines go once it is parsed: what the unit
+        // keeps names places by line and column, never by pointer into the
+        // text.
         std::string source;
         source.reserve(sizeof("module {") + piece.line + lines.size() +
                        sizeof("}\n"));
         source = "module {";
-        source.append(piece.line - 1, '\n');
+        source.append(onInputLines ? piece.line - 1 : 1, '\n');
         source.append(lines);
         source.append("}\n");
         releaseInputPages(input, lines);
@@ -656,10 +722,11 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       }
       auto module = cast<ModuleOp>(block.front());
       collectSymbols(*module.getBody(), result);
-      verifyAndEmit(result.context.get(), *module.getBody(), options, names,
-                    result, identifier, module);
+      verifyAndEmit(result.context.get(), *module.getBody(), options,
+                    names.onLinesShiftedBy(pieceLines.shift), result,
+                    identifier, module);
       block.clear();
-      if (!adoptIntoProgram(result, context))
+      if (!adoptIntoProgram(result, context, &pieceLines))
         result.context.reset();
     });
   }

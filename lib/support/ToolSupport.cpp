@@ -10,6 +10,10 @@
 #include "llvm/Support/WithColor.h"
 #include "llvm/Support/raw_ostream.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 using namespace llvm;
 
 /// `--version`: ours, then LLVM's own text, which PrintVersionMessage writes
@@ -28,6 +32,12 @@ void vorlu::mavotest::initToolCommandLine(
   // those that LLVM's and MLIR's libraries register in their static
   // initializers, whether linked statically or loaded as shared libraries.
   cl::HideUnrelatedOptions(toolCategories);
+}
+
+void vorlu::mavotest::configureToolAllocator() {
+#if defined(__GLIBC__)
+  (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
 }
 
 StringRef vorlu::mavotest::getToolName(const char *argv0) {

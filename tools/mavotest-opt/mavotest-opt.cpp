@@ -64,6 +64,7 @@ int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   llvm::StringRef toolName = getToolName(argv[0]);
   installFatalErrorHandlers(toolName);
+  configureToolAllocator();
   initToolCommandLine();
   program::registerProgramPasses();
 

@@ -487,6 +487,7 @@ int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   toolName = getToolName(argv[0]);
   installFatalErrorHandlers(toolName);
+  configureToolAllocator();
   // Before MLIR's options are registered, which --help is to show.
   initToolCommandLine({&runCategory});
   registerAsmPrinterCLOptions();

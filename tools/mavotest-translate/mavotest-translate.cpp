@@ -544,6 +544,7 @@ int main(int argc, char **argv) {
   llvm::InitLLVM initLLVM(argc, argv);
   toolName = vorlu::mavotest::getToolName(argv[0]);
   vorlu::mavotest::installFatalErrorHandlers(toolName);
+  vorlu::mavotest::configureToolAllocator();
   if (cl::Option *option = cl::getRegisteredOptions().lookup("fatal-warnings"))
     option->addCategory(translateCategory);
   // Before MLIR's options are registered, which --help is to show.

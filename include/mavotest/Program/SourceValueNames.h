@@ -47,6 +47,15 @@ public:
   /// result of a group; empty when unknown.
   std::string lookup(mlir::Value value) const;
 
+  /// These names for operations read from a piece of the input on lines of
+  /// their own: the piece's line 2 and on are the input's `shift` lines
+  /// further down.
+  SourceValueNames onLinesShiftedBy(unsigned shift) const {
+    SourceValueNames shifted = *this;
+    shifted.lineShift = shift;
+    return shifted;
+  }
+
 private:
   const llvm::MemoryBuffer &input() const;
   const char *locate(mlir::Location location) const;
@@ -68,6 +77,7 @@ private:
 
   llvm::SourceMgr &sourceMgr;
   bool inputIsText;
+  unsigned lineShift = 0;
   mutable std::optional<llvm::DenseMap<mlir::Location, unsigned>> placeCounts;
   struct WrittenLocations {
     std::once_flag once;
