@@ -106,7 +106,7 @@ const std::string &TraceWriter::getText(size_t index, uint32_t word) {
         program.getAddress(index), *name, nullptr,
         SmallVector<Attribute, 3>(program.getOperands(index)), /*label=*/{}};
     program::writeStandardAssembly(textStream, instruction,
-                                   /*forListing=*/true);
+                                   /*targetsByName=*/true);
   } else {
     text = program.getAssembly(index);
   }

@@ -58,7 +58,8 @@ static void writePcRelative(raw_ostream &os, int64_t offset) {
 }
 
 void vorlu::mavotest::program::writeStandardAssembly(
-    raw_ostream &os, const LaidOutInstruction &instruction, bool forListing) {
+    raw_ostream &os, const LaidOutInstruction &instruction,
+    bool targetsByName) {
   SmallString<48> text;
   llvm::raw_svector_ostream textStream(text);
   instruction.name.getInterface<InstructionOpInterface>()
@@ -83,7 +84,7 @@ void vorlu::mavotest::program::writeStandardAssembly(
     // (GNU as and llvm-mc both expand a branch 4092 bytes ahead when other
     // branches lie between): the offset is written as a number, which
     // leaves them nothing to decide, and the label as a comment.
-    if (forListing) {
+    if (targetsByName) {
       os << name;
       return;
     }
@@ -96,7 +97,7 @@ void vorlu::mavotest::program::writeStandardAssembly(
     os << "%pcrel_hi(" << name << ")";
     return;
   case LabelReference::PcRelativeLow:
-    os << "%pcrel_lo(" << (forListing ? name : StringRef("1b")) << ")";
+    os << "%pcrel_lo(" << (targetsByName ? name : StringRef("1b")) << ")";
     return;
   case LabelReference::AbsoluteHigh:
     os << "%hi(" << name << ")";

@@ -173,7 +173,7 @@ struct LoadedProgram {
 std::string standardText(const program::LaidOutInstruction &instruction) {
   std::string text;
   llvm::raw_string_ostream os(text);
-  program::writeStandardAssembly(os, instruction, /*forListing=*/true);
+  program::writeStandardAssembly(os, instruction, /*targetsByName=*/true);
   return text;
 }
 

@@ -101,11 +101,12 @@ std::optional<uint32_t> getMachineWord(const LaidOutInstruction &instruction);
 /// 20-bit field of an upper immediate, and `%hi(label)`, `%pcrel_hi(label)`
 /// or `%pcrel_lo(1b)` where the program named a label. `1b` is the numeric
 /// local label `1` that the standard assembly file places at each `auipc`
-/// of an `la`. With `forListing`, label targets are written by name and
-/// `%pcrel_lo` names the loaded label, as a reader wants them.
+/// of an `la`. With `targetsByName`, label targets are written by name and
+/// `%pcrel_lo` names the loaded label, as a reader of the model's reports
+/// wants them.
 void writeStandardAssembly(llvm::raw_ostream &os,
                            const LaidOutInstruction &instruction,
-                           bool forListing = false);
+                           bool targetsByName = false);
 
 /// Adds the dialects a program may contain to `registry`: the host and
 /// mavotest dialects and the builtin ones a program is wrapped in
