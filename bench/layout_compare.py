@@ -7,8 +7,8 @@
 
 Generates the benchmark program of bench/compare (gen_program.py, seed
 20240611) and its twin with --labels placed labels, to which its branches and
-jal refer where they can (bench/add_labels.py; the twin lays out to the same
-words). Then, alternating for --repetitions rounds, runs --emit-binary on
+jal refer where they can (gen_program.py --twin; the twin lays out to the
+same words). Then, alternating for --repetitions rounds, runs --emit-binary on
 both with --translate, and on the plain program with --baseline when given,
 each also on the program's bytecode (written by the mavotest-opt beside
 each mavotest-translate, whose bytecode encodings may differ), and prints
@@ -59,7 +59,7 @@ def write_results(args, table):
         "end %s. Medians of %d alternating rounds, whole-process wall and CPU "
         "(user + system) times. "
         "`plain` is the program of bench/compare (gen_program.py, seed "
-        "20240611); `labelled` is its twin from bench/add_labels.py with %d "
+        "20240611); `labelled` is its twin from gen_program.py --twin with %d "
         "placed labels that its branches and jal name instead of their "
         "offsets (the same words); `baseline` is %s. Our runs with `%s`." %
         (datetime.datetime.utcnow().strftime("%Y-%m-%d %H:%M"), load,
@@ -104,11 +104,9 @@ def main(argv):
                         os.path.join(ROOT, "test/crosscheck/gen_program.py"),
                         "--seed", "20240611", "--count", str(args.count),
                         "--mlir", plain, "--standard",
-                        os.path.join(work, "plain.s")] +
+                        os.path.join(work, "plain.s"), "--twin", labelled,
+                        "--twin-labels", str(args.labels)] +
                        args.generator_args.split(), check=True)
-        subprocess.run([sys.executable, os.path.join(HERE, "add_labels.py"),
-                        "--labels", str(args.labels), plain, labelled],
-                       check=True)
         words = {}
         for name, tool, program in [("plain", args.translate, plain),
                                     ("labelled", args.translate, labelled)]:

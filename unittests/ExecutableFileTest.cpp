@@ -4,7 +4,8 @@
 // loaded as the kernel would load it, segment by segment, page-aligned:
 // every section's bytes must be at its address, zero data zero, each
 // segment's offset and address equal modulo the page, and the segments the
-// ones expected for the layout of its sections.
+// ones expected for the layout of its sections. The target's attributes are
+// in the file too, for readers, but in no loaded segment.
 //
 //===----------------------------------------------------------------------===//
 
@@ -13,6 +14,7 @@
 #include "llvm/BinaryFormat/ELF.h"
 #include "llvm/Object/ELF.h"
 #include "llvm/Support/Error.h"
+#include "llvm/Support/RISCVAttributeParser.h"
 
 #include <gtest/gtest.h>
 
@@ -136,9 +138,49 @@ TEST_P(ExecutableLayoutTest, LoadsEverySectionAtItsAddress) {
           << section.name.str() << " + " << i;
     }
 
-  // Local symbols come first, as the symbol table's header counts them.
   auto sections = file->sections();
   ASSERT_TRUE(bool(sections));
+  auto programHeaders = file->program_headers();
+  ASSERT_TRUE(bool(programHeaders));
+
+  // One attributes section, not allocated, that the first program header
+  // and no loaded one covers; LLVM's parser reads the architecture and the
+  // stack alignment of the ABI from it.
+  std::vector<const llvm::object::ELF32LE::Shdr *> attributes;
+  for (const auto &section : *sections)
+    if (section.sh_type == ELF::SHT_RISCV_ATTRIBUTES)
+      attributes.push_back(&section);
+  ASSERT_EQ(attributes.size(), 1u);
+  const auto &attributesSection = *attributes.front();
+  EXPECT_EQ(attributesSection.sh_flags, 0u);
+  EXPECT_EQ(attributesSection.sh_addr, 0u);
+  ASSERT_FALSE(programHeaders->empty());
+  const auto &attributesHeader = programHeaders->front();
+  EXPECT_EQ(attributesHeader.p_type, ELF::PT_RISCV_ATTRIBUTES);
+  EXPECT_EQ(attributesHeader.p_flags, ELF::PF_R);
+  EXPECT_EQ(attributesHeader.p_offset, attributesSection.sh_offset);
+  EXPECT_EQ(attributesHeader.p_filesz, attributesSection.sh_size);
+  EXPECT_EQ(attributesHeader.p_memsz, 0u);
+  for (const auto &header : *programHeaders) {
+    if (header.p_type != ELF::PT_LOAD)
+      continue;
+    EXPECT_TRUE(header.p_offset + header.p_filesz <=
+                    attributesSection.sh_offset ||
+                attributesSection.sh_offset + attributesSection.sh_size <=
+                    header.p_offset)
+        << "a loaded segment holds the attributes";
+  }
+  auto attributeBytes = file->getSectionContents(attributesSection);
+  ASSERT_TRUE(bool(attributeBytes));
+  llvm::RISCVAttributeParser parser;
+  llvm::Error parsed = parser.parse(*attributeBytes, llvm::endianness::little);
+  ASSERT_FALSE(bool(parsed)) << llvm::toString(std::move(parsed));
+  EXPECT_EQ(parser.getAttributeString(llvm::RISCVAttrs::ARCH),
+            std::optional<llvm::StringRef>("rv32i2p1"));
+  EXPECT_EQ(parser.getAttributeValue(llvm::RISCVAttrs::STACK_ALIGN),
+            std::optional<unsigned>(16));
+
+  // Local symbols come first, as the symbol table's header counts them.
   for (const auto &section : *sections) {
     if (section.sh_type != ELF::SHT_SYMTAB)
       continue;

@@ -11,6 +11,8 @@
 
 #include "mavotest/Program/ExecutableFile.h"
 
+#include "mavotest/Program/ObjectFile.h"
+
 #include "llvm/ADT/STLExtras.h"
 #include "llvm/ADT/StringExtras.h"
 #include "llvm/ADT/Twine.h"
@@ -154,12 +156,20 @@ LogicalResult vorlu::mavotest::program::writeExecutableFile(
                         flags});
   }
 
+  // The target's attributes, as its objects record them and as linkers
+  // carry them into executables: a section that is not loaded, which a
+  // program header of its own points at.
+  AttributesSection attributes;
+  if (failed(buildAttributesSection(target, attributes, error)))
+    return failure();
+
   // Each segment's file offset agrees with its address modulo a page, as
   // the loaders map it, after the headers and the segment before.
   bool is64 = target.xlen == 64;
+  size_t programHeaderCount = 1 + segments.size();
   uint64_t fileEnd =
       (is64 ? sizeof(ELF::Elf64_Ehdr) : sizeof(ELF::Elf32_Ehdr)) +
-      segments.size() *
+      programHeaderCount *
           (is64 ? sizeof(ELF::Elf64_Phdr) : sizeof(ELF::Elf32_Phdr));
   for (Segment &segment : segments) {
     segment.offset = llvm::alignDown(fileEnd, kExecutablePageSize) +
@@ -223,6 +233,26 @@ LogicalResult vorlu::mavotest::program::writeExecutableFile(
     object.Chunks.push_back(std::move(chunk));
   }
 
+  // After the loaded sections in the file, where its header leads readers.
+  auto attributesChunk = std::make_unique<ELFYAML::RawContentSection>();
+  attributesChunk->Name = attributes.name;
+  attributesChunk->Type = ELFYAML::ELF_SHT(attributes.type);
+  attributesChunk->AddressAlign = 1;
+  attributesChunk->Content = llvm::yaml::BinaryRef(attributes.bytes);
+  object.Chunks.push_back(std::move(attributesChunk));
+
+  // The attributes' header first, as GNU ld writes it.
+  ELFYAML::ProgramHeader &attributesHeader =
+      object.ProgramHeaders.emplace_back();
+  attributesHeader.Type = ELFYAML::ELF_PT(ELF::PT_RISCV_ATTRIBUTES);
+  attributesHeader.Flags = ELFYAML::ELF_PF(ELF::PF_R);
+  attributesHeader.VAddr = 0;
+  attributesHeader.PAddr = 0;
+  attributesHeader.Align = 1;
+  attributesHeader.FileSize = attributes.bytes.size();
+  attributesHeader.MemSize = 0;
+  attributesHeader.FirstSec = attributes.name;
+  attributesHeader.LastSec = attributes.name;
   for (const Segment &segment : segments) {
     ELFYAML::ProgramHeader &load = object.ProgramHeaders.emplace_back();
     load.Type = ELFYAML::ELF_PT(ELF::PT_LOAD);

@@ -34,7 +34,9 @@
 #include "llvm/MC/MCSymbol.h"
 #include "llvm/MC/MCTargetOptions.h"
 #include "llvm/MC/TargetRegistry.h"
+#include "llvm/Object/ELFObjectFile.h"
 #include "llvm/Support/EndianStream.h"
+#include "llvm/Support/MemoryBuffer.h"
 #include "llvm/Support/RISCVAttributes.h"
 #include "llvm/Support/SourceMgr.h"
 #include "llvm/Support/raw_ostream.h"
@@ -349,4 +351,41 @@ LogicalResult vorlu::mavotest::program::writeObjectFile(
   contents.symbols = symbols;
   contents.relocations = relocations;
   return writeObjectFile(target, contents, object, error);
+}
+
+LogicalResult vorlu::mavotest::program::buildAttributesSection(
+    const TargetDescription &target, AttributesSection &section,
+    std::string &error) {
+  llvm::SmallVector<char, 0> object;
+  if (failed(writeObjectFile(target, ObjectFileContents(), object, error)))
+    return failure();
+  auto file = llvm::object::ObjectFile::createObjectFile(
+      llvm::MemoryBufferRef(llvm::StringRef(object.data(), object.size()),
+                            "attributes"));
+  if (!file) {
+    error = llvm::toString(file.takeError());
+    return failure();
+  }
+  // The object writer writes ELF for every triple a target describes.
+  auto &elf = llvm::cast<llvm::object::ELFObjectFileBase>(**file);
+  for (llvm::object::ELFSectionRef candidate : elf.sections()) {
+    if (candidate.getType() != llvm::ELF::SHT_RISCV_ATTRIBUTES)
+      continue;
+    llvm::Expected<llvm::StringRef> name = candidate.getName();
+    if (!name) {
+      error = llvm::toString(name.takeError());
+      return failure();
+    }
+    llvm::Expected<llvm::StringRef> bytes = candidate.getContents();
+    if (!bytes) {
+      error = llvm::toString(bytes.takeError());
+      return failure();
+    }
+    section.name = name->str();
+    section.type = candidate.getType();
+    section.bytes.assign(bytes->bytes_begin(), bytes->bytes_end());
+    return success();
+  }
+  error = "the object writer wrote no attributes section";
+  return failure();
 }

@@ -24,6 +24,13 @@ target: branches the label before or after them, jumps one within their
 reach, `lui` and `auipc` any (`%hi`, `%pcrel_hi`); cut into functions, many
 of them refer to labels of other functions. The instructions and their other
 operands are those of the program without labels.
+
+`--twin FILE --twin-labels N` also writes the program's labelled twin: the
+same module with N placed labels, first before instructions that branches
+and `jal` reach by their offsets, then before random instructions, and
+every branch and `jal` whose target has a label naming it instead of its
+offset. Each instruction takes 4 bytes, so the twin lays out to exactly the
+words of the program: timing both shows what labels cost.
 """
 
 import argparse
@@ -38,6 +45,14 @@ import mavotest_isa  # noqa: E402
 # Chance that an immediate is drawn from the edges of its range instead of
 # uniformly.
 EDGE_PROBABILITY = 0.25
+
+# The seed of the twin's choice of labels, whatever the program's: the twin
+# of a program is always the same, and the benchmarks that time it keep
+# timing the same one.
+TWIN_SEED = 1
+
+# Each instruction's machine word.
+INSTRUCTION_BYTES = 4
 
 
 class Immediates:
@@ -95,6 +110,11 @@ class ProgramWriter:
         self.standard = []
         self.constant_count = 0
         self.unit_ends = []
+        # Where each instruction is in `mlir`, and the branches and jumps
+        # with an offset: (line in `mlir`, instruction number, offset, the
+        # line up to its target operand).
+        self.instruction_lines = []
+        self.offset_targets = []
 
     def register(self):
         """A random register and the SSA name of its value: the shared
@@ -149,6 +169,18 @@ class ProgramWriter:
                                           min(labels - 1, here + reach))
         return self.label_rng.randrange(labels)
 
+    def add_instruction(self, line):
+        self.instruction_lines.append(len(self.mlir))
+        self.mlir.append(line)
+
+    def add_offset_target(self, operands, width, offset):
+        """A branch or jump to `offset` bytes away, whose line up to its
+        target operand is `operands`."""
+        target = self.constant(width, offset)
+        self.offset_targets.append((len(self.mlir), self.number - 1, offset,
+                                    operands))
+        self.add_instruction("%s%s : !mavo.imm<%d>" % (operands, target, width))
+
     def add(self, mnemonic, layout):
         label = (self.label_target(layout)
                  if layout in ("branch", "jump", "upper") else None)
@@ -159,7 +191,7 @@ class ProgramWriter:
         op = "mavotest." + mnemonic
         if layout == "rrr":
             rd, rs1, rs2 = self.register(), self.register(), self.register()
-            self.mlir.append("  %s %%%s, %%%s, %%%s" % (op, rd, rs1, rs2))
+            self.add_instruction("  %s %%%s, %%%s, %%%s" % (op, rd, rs1, rs2))
             self.standard.append("%s %s, %s, %s" % (mnemonic, asm(rd), asm(rs1), asm(rs2)))
         elif layout in ("rri12", "rri5"):
             rd, rs1 = self.register(), self.register()
@@ -168,7 +200,7 @@ class ProgramWriter:
             else:
                 width, value = 5, self.immediates.unsigned(5)
             imm = self.constant(width, value)
-            self.mlir.append("  %s %%%s, %%%s, %s" % (op, rd, rs1, imm))
+            self.add_instruction("  %s %%%s, %%%s, %s" % (op, rd, rs1, imm))
             self.standard.append("%s %s, %s, %d" % (mnemonic, asm(rd), asm(rs1), value))
         elif layout in ("load", "store"):
             # Loads name the destination first, stores the stored value; the
@@ -176,15 +208,14 @@ class ProgramWriter:
             first, base = self.register(), self.register()
             offset = self.immediates.signed(12)
             imm = self.constant(12, offset)
-            self.mlir.append("  %s %%%s, %%%s, %s" % (op, first, base, imm))
+            self.add_instruction("  %s %%%s, %%%s, %s" % (op, first, base, imm))
             self.standard.append("%s %s, %d(%s)" %
                                  (mnemonic, asm(first), offset, asm(base)))
         elif layout == "branch":
             rs1, rs2 = self.register(), self.register()
             offset = self.immediates.signed(13, step=2)
-            target = self.constant(13, offset)
-            self.mlir.append("  %s %%%s, %%%s, %s : !mavo.imm<13>" %
-                             (op, rs1, rs2, target))
+            self.add_offset_target("  %s %%%s, %%%s, " % (op, rs1, rs2), 13,
+                                   offset)
             self.standard.append("%s %s, %s, %d" % (mnemonic, asm(rs1), asm(rs2), offset))
         elif layout == "upper":
             rd = self.register()
@@ -193,17 +224,15 @@ class ProgramWriter:
             low = self.rng.randrange(0, 1 << 12)
             value = upper << 12 if self.upper_only else (upper << 12) | low
             imm = self.constant(32, value)
-            self.mlir.append("  %s %%%s, %s : !mavo.imm<32>" % (op, rd, imm))
+            self.add_instruction("  %s %%%s, %s : !mavo.imm<32>" % (op, rd, imm))
             self.standard.append("%s %s, %d" % (mnemonic, asm(rd), upper))
         elif layout == "jump":
             rd = self.register()
             offset = self.immediates.signed(21, step=2)
-            target = self.constant(21, offset)
-            self.mlir.append("  %s %%%s, %s : !mavo.imm<21>" %
-                             (op, rd, target))
+            self.add_offset_target("  %s %%%s, " % (op, rd), 21, offset)
             self.standard.append("%s %s, %d" % (mnemonic, asm(rd), offset))
         elif layout == "bare":
-            self.mlir.append("  " + op)
+            self.add_instruction("  " + op)
             self.standard.append(mnemonic)
         else:
             raise ValueError("unknown layout " + layout)
@@ -216,8 +245,8 @@ class ProgramWriter:
             rs1, rs2 = self.register(), self.register()
             self.immediates.signed(13, step=2)
             target = self.label_constant(label)
-            self.mlir.append("  %s %%%s, %%%s, %s : !mavo.label" %
-                             (op, rs1, rs2, target))
+            self.add_instruction("  %s %%%s, %%%s, %s : !mavo.label" %
+                                 (op, rs1, rs2, target))
             self.standard.append("%s %s, %s, L%d" %
                                  (mnemonic, asm(rs1), asm(rs2), label))
         elif layout == "upper":
@@ -225,7 +254,7 @@ class ProgramWriter:
             self.immediates.unsigned(20)
             self.rng.randrange(0, 1 << 12)
             target = self.label_constant(label)
-            self.mlir.append("  %s %%%s, %s : !mavo.label" % (op, rd, target))
+            self.add_instruction("  %s %%%s, %s : !mavo.label" % (op, rd, target))
             self.standard.append("%s %s, %%%s(L%d)" % (
                 mnemonic, asm(rd), "hi" if mnemonic == "lui" else "pcrel_hi",
                 label))
@@ -233,18 +262,24 @@ class ProgramWriter:
             rd = self.register()
             self.immediates.signed(21, step=2)
             target = self.label_constant(label)
-            self.mlir.append("  %s %%%s, %s : !mavo.label" % (op, rd, target))
+            self.add_instruction("  %s %%%s, %s : !mavo.label" % (op, rd, target))
             self.standard.append("%s %s, L%d" % (mnemonic, asm(rd), label))
 
     def mark_unit(self):
         """Where the instructions added so far end a function."""
         self.unit_ends.append(len(self.mlir))
 
-    def mlir_text(self, functions=0):
-        header = ["// Generated by gen_program.py; do not edit.", "module {"]
-        registers = [] if self.constant_per_use else [
+    def header(self):
+        return ["// Generated by gen_program.py; do not edit.", "module {"]
+
+    def register_constants(self):
+        return [] if self.constant_per_use else [
             "  %%%s = mavo.constant #mavotest.%s" % (r, r)
             for r in self.registers]
+
+    def mlir_text(self, functions=0):
+        header = self.header()
+        registers = self.register_constants()
         if not functions:
             return "\n".join(header + registers + self.mlir + ["}"]) + "\n"
         lines = header
@@ -254,6 +289,40 @@ class ProgramWriter:
             lines += ["  " + line for line in registers + self.mlir[start:end]]
             lines += ["    return", "  }"]
             start = end
+        return "\n".join(lines + ["}"]) + "\n"
+
+    def twin_text(self, labels):
+        """The program with `labels` placed labels that its branches and
+        jumps name where they reach one by their offsets: the same words.
+        Only for a program of one module without labels of its own."""
+        rng = random.Random(TWIN_SEED)
+        count = len(self.instruction_lines)
+        # The instruction each branch and jump reaches, by the line it is on.
+        reached = {}
+        for line, number, offset, _ in self.offset_targets:
+            if offset % INSTRUCTION_BYTES == 0 and \
+                    0 <= number + offset // INSTRUCTION_BYTES < count:
+                reached[line] = number + offset // INSTRUCTION_BYTES
+        wanted = sorted(set(reached.values()))
+        rng.shuffle(wanted)
+        labelled = set(wanted[:labels])
+        while len(labelled) < min(labels, count):
+            labelled.add(rng.randrange(count))
+
+        renamed = {line: "%s%%label%d : !mavo.label" % (operands,
+                                                       reached[line])
+                   for line, _, _, operands in self.offset_targets
+                   if reached.get(line) in labelled}
+        placed = {self.instruction_lines[number]: number
+                  for number in labelled}
+        lines = self.header()
+        lines += ['  %%label%d = mavo.constant #mavo.label<"L%d">' %
+                  (number, number) for number in sorted(labelled)]
+        lines += self.register_constants()
+        for index, line in enumerate(self.mlir):
+            if index in placed:
+                lines.append("  mavo.label %%label%d" % placed[index])
+            lines.append(renamed.get(index, line))
         return "\n".join(lines + ["}"]) + "\n"
 
     def standard_text(self):
@@ -312,6 +381,11 @@ def main(argv):
     parser.add_argument("--labels", type=int, default=0, metavar="K",
                         help="place a label before every K-th instruction "
                              "and refer to labels (default 0: none)")
+    parser.add_argument("--twin", metavar="FILE",
+                        help="also write the program's labelled twin, which "
+                             "lays out to the same words, into this file")
+    parser.add_argument("--twin-labels", type=int, metavar="N",
+                        help="the labels the twin places (with --twin)")
     parser.add_argument("--table",
                         help="the table of the registered instructions and "
                              "registers that mavotest-instruction-table "
@@ -324,6 +398,16 @@ def main(argv):
         parser.error("--labels must not be negative")
     if args.functions < 0 or args.functions > args.count:
         parser.error("--functions must be between 0 and --count")
+    if (args.twin is None) != (args.twin_labels is None):
+        parser.error("--twin and --twin-labels go together")
+    if args.twin is not None:
+        if args.twin_labels < 0:
+            parser.error("--twin-labels must not be negative")
+        if args.functions or args.labels:
+            # Its labels are instruction numbers of one module, and named
+            # like the labels --labels places.
+            parser.error("--twin is of a program without --functions and "
+                         "--labels")
     try:
         isa = mavotest_isa.load(args.table)
         writer = generate(args.seed, args.count, args.functions,
@@ -335,6 +419,9 @@ def main(argv):
         out.write(writer.mlir_text(args.functions))
     with open(args.standard, "w") as out:
         out.write(writer.standard_text())
+    if args.twin is not None:
+        with open(args.twin, "w") as out:
+            out.write(writer.twin_text(args.twin_labels))
     if args.llvm_mc_flags:
         with open(args.llvm_mc_flags, "w") as out:
             out.write("-mattr=%s\n" % isa.llvm_features("-c,-relax"))

@@ -79,7 +79,10 @@ struct ExecutableImage {
 /// file offset that agrees with its address modulo a page, `.symtab` and
 /// `.strtab`. Sections that share a page share a segment, with the access
 /// of both, since pages are mapped whole. Empty sections are written but
-/// loaded by no segment. On failure writes nothing and says why in `error`
+/// loaded by no segment. The target's attributes section, the bytes its
+/// objects carry (`buildAttributesSection`), is written unloaded, with a
+/// `PT_RISCV_ATTRIBUTES` header of its own before the loaded segments, as
+/// GNU ld links it. On failure writes nothing and says why in `error`
 /// (overlapping sections, a symbol outside the sections, what LLVM's writer
 /// reports).
 mlir::LogicalResult writeExecutableFile(const TargetDescription &target,

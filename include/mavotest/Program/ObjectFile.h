@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace vorlu::mavotest::program {
 
@@ -91,6 +92,22 @@ writeObjectFile(const TargetDescription &target,
                 llvm::ArrayRef<ObjectSymbol> symbols,
                 llvm::ArrayRef<ObjectRelocation> relocations,
                 llvm::SmallVectorImpl<char> &object, std::string &error);
+
+/// The section in which objects for a target record its attributes
+/// (`.riscv.attributes`): its name, ELF type and bytes.
+struct AttributesSection {
+  std::string name;
+  uint32_t type = 0;
+  std::vector<uint8_t> bytes;
+};
+
+/// The attributes section that `writeObjectFile` writes for `target`,
+/// taken from an object of no contents, so that a file that is not
+/// written by the MC layer (an executable) carries exactly the bytes an
+/// object does. On failure `error` says why.
+mlir::LogicalResult buildAttributesSection(const TargetDescription &target,
+                                           AttributesSection &section,
+                                           std::string &error);
 
 } // namespace vorlu::mavotest::program
 
