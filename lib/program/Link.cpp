@@ -14,44 +14,12 @@
 #include "Outputs.h"
 #include "Units.h"
 
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
 
 using namespace mlir;
 using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
-
-/// Reports, as the whole program's layout does, every instruction that
-/// starts at or past the end of the address space, then the first label
-/// placed from there on, which would stand for the end itself. Units keep
-/// their instructions' places when the program may get there
-/// (`UnitOutput::keepsInstructionPlaces`).
-static LogicalResult checkAddressLimit(const EmissionOptions &options,
-                                       ArrayRef<UnitOutput> units,
-                                       ArrayRef<uint64_t> starts,
-                                       uint64_t end) {
-  const uint64_t limit = options.layout.target->getAddressLimit();
-  if (end < limit)
-    return success();
-  bool fits = true;
-  for (auto [unit, start] : llvm::zip_equal(units, starts))
-    for (const UnitOutput::InstructionPlace &place : unit.instructionPlaces)
-      if (start + place.address >= limit) {
-        emitError(place.location)
-            << "'" << place.name << "' op "
-            << describeInstructionPastLimit(options.layout);
-        fits = false;
-      }
-  for (auto [unit, start] : llvm::zip_equal(units, starts))
-    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces))
-      if (start + label.address >= limit) {
-        emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
-                         << "' op " << describeLabelPastLimit(options.layout);
-        return failure();
-      }
-  return success(fits);
-}
 
 std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     MLIRContext *context, const EmissionOptions &options,
@@ -62,33 +30,22 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
         return unit.holdsRegions;
       }))
     return std::nullopt;
+  // An object refers to the labels no unit places: another object defines
+  // them.
+  LayoutOptions layoutOptions = options.layout;
+  layoutOptions.externalLabels |= options.format == OutputFormat::Object;
+  ProgramLinker linker(context, layoutOptions);
   // Sizes first: each unit starts where the one before it ends, and each
   // label it places is at its offset from there. A label placed again is
-  // reported at each later placement, as the whole program's layout does,
-  // which then lays out nothing.
-  std::vector<uint64_t> starts;
-  starts.reserve(units.size());
-  llvm::DenseMap<vorlu::mavo::LabelAttr, std::pair<uint64_t, Location>>
-      placed;
-  uint64_t address = options.layout.textAddress;
-  bool placedOnce = true;
+  // reported at each later placement, and nothing is written then.
+  std::vector<KeptUnitPlaces> places;
+  places.reserve(units.size());
   for (UnitOutput &unit : units) {
-    starts.push_back(address);
-    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces)) {
-      auto [first, inserted] = placed.try_emplace(
-          label.label, std::make_pair(address + label.address, place));
-      if (inserted)
-        continue;
-      placedOnce = false;
-      InFlightDiagnostic diagnostic =
-          emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
-                           << "' op places the label \""
-                           << label.label.getName() << "\" a second time";
-      diagnostic.attachNote(first->second.second) << "first placed here";
-    }
-    address += unit.size;
+    places.emplace_back(unit.labelPlaces, unit.pendingPlaces,
+                        unit.instructionPlaces);
+    linker.addUnit(/*laidOutFrom=*/0, unit.size, unit.labels, places.back());
   }
-  if (!placedOnce)
+  if (!linker.placedEveryLabelOnce())
     return failure();
   bool defaultSyntax = options.format == OutputFormat::Assembly &&
                        options.syntax == AssemblySyntax::Default;
@@ -99,28 +56,16 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     }
     return success();
   }
-  if (failed(checkAddressLimit(options, units, starts, address)))
+  if (failed(linker.placeSections()))
     return failure();
 
   // Then addresses: every pending instruction is resolved before anything
   // is written, and each that cannot be is reported at its place.
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    auto it = placed.find(label);
-    if (it == placed.end())
-      return std::nullopt;
-    return it->second.first;
-  };
-  // An object refers to the labels no unit places: another object defines
-  // them.
-  bool externalLabels = options.layout.externalLabels ||
-                        options.format == OutputFormat::Object;
   bool resolvedAll = true;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
     SmallVector<LaidOutInstruction, 0> out;
-    if (failed(ProgramLayout::resolvePending(
-            context, unit.pending, starts[index], findLabel, out,
-            *options.layout.target, unit.pendingPlaces, externalLabels))) {
+    if (failed(linker.resolvePending(index, unit.pending, out))) {
       resolvedAll = false;
       continue;
     }
@@ -133,16 +78,12 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   // What is written from here on is kept only if all of it is: the caller
   // drops `output` on failure.
   ProgramEmitter writer(context, options, names, output);
-  std::vector<PlacedLabel> labels;
-  for (size_t index = 0; index < units.size(); ++index)
-    for (const PlacedLabel &label : units[index].labels)
-      labels.push_back({label.label, uint32_t(starts[index] + label.address),
-                        nullptr, label.section, label.isGlobal});
+  ArrayRef<PlacedLabel> labels = linker.getLabels();
   writer.writeHeader(labels);
 
   ObjectContents object(*options.layout.target, options.layout.textAddress);
   if (options.format == OutputFormat::Object) {
-    object.reserve((address - options.layout.textAddress) / 4);
+    object.reserve((linker.getTextEnd() - options.layout.textAddress) / 4);
     for (const PlacedLabel &label : labels)
       object.addLabel(label);
   }

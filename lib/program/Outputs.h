@@ -389,8 +389,8 @@ public:
     LayoutOptions layoutOptions = options.layout;
     layoutOptions.externalLabels |= options.format == OutputFormat::Object;
     FailureOr<ProgramLayout> layout =
-        unit ? ProgramLayout::computeUnit(context, program, layoutOptions,
-                                          names)
+        unit ? ProgramLayout::layOutUnit(context, program, layoutOptions,
+                                         names, /*isOneOfMany=*/true)
              : ProgramLayout::compute(context, program, layoutOptions, names);
     if (failed(layout))
       return failure();

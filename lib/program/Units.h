@@ -72,14 +72,9 @@ struct UnitOutput {
   std::vector<PendingPlace> pendingPlaces;
   /// Where each label of `labels` is placed.
   std::vector<mlir::Location> labelPlaces;
-  /// An instruction at its address from the unit's start, where it is
-  /// reported and its operation's name: what the link step needs to report
-  /// it past the end of the address space, once its operation is gone.
-  struct InstructionPlace {
-    uint64_t address;
-    mlir::Location location;
-    std::string name;
-  };
+  /// What the link step needs to report an instruction past the end of the
+  /// address space, once its operation is gone.
+  using InstructionPlace = program::InstructionPlace;
   /// Whether the unit keeps `instructionPlaces`, set before it is emitted
   /// when the program may pass the end of the address space.
   bool keepsInstructionPlaces = false;
