@@ -490,7 +490,8 @@ TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
   for (int unit = 0; unit < 2; ++unit) {
     labelPlaces[unit].assign(laidOut[unit].getLabels().size(),
                              UnknownLoc::get(&context));
-    places.emplace_back(labelPlaces[unit], ArrayRef<PendingPlace>());
+    places.emplace_back(laidOut[unit].getLabels(), labelPlaces[unit],
+                        ArrayRef<PendingPlace>());
     EXPECT_EQ(linker.addUnit(0, laidOut[unit].getEndAddress(),
                              laidOut[unit].getLabels(), places.back()),
               unit == 0 ? 0x1000u : 0x100cu);
@@ -587,8 +588,8 @@ TEST_F(ProgramLayoutTest, PendingReportedAtTheirPlaces) {
   for (uint64_t farSize : {0xffcu, 0xff4u}) {
     SCOPED_TRACE(farSize);
     ProgramLinker linker(&context, LayoutOptions());
-    KeptUnitPlaces farPlaces(farPlace, {});
-    KeptUnitPlaces places({}, pendingPlaces);
+    KeptUnitPlaces farPlaces(far, farPlace, {});
+    KeptUnitPlaces places({}, {}, pendingPlaces);
     linker.addUnit(0, farSize, far, farPlaces);
     EXPECT_EQ(linker.addUnit(0, unit->getEndAddress(), {}, places), farSize);
     ASSERT_TRUE(succeeded(linker.placeSections()));
@@ -623,7 +624,7 @@ TEST_F(ProgramLayoutTest, LabelPlacedInTwoUnits) {
   Location first[] = {FileLineColLoc::get(&context, "a.mlir", 3, 5)};
   Location second[] = {FileLineColLoc::get(&context, "b.mlir", 7, 5)};
   ProgramLinker linker(&context, LayoutOptions());
-  KeptUnitPlaces firstPlaces(first, {}), secondPlaces(second, {});
+  KeptUnitPlaces firstPlaces(label, first, {}), secondPlaces(label, second, {});
   ReportedDiagnostics diagnostics(&context);
   linker.addUnit(0, 4, label, firstPlaces);
   EXPECT_TRUE(linker.placedEveryLabelOnce());

@@ -638,8 +638,23 @@ ProgramLayout::layOutUnit(MLIRContext *context, Block &unit,
 UnitPlaces::~UnitPlaces() = default;
 
 InFlightDiagnostic KeptUnitPlaces::atLabel(size_t index) {
-  return emitError(labels[index])
-         << "'" << vorlu::mavo::LabelOp::getOperationName() << "' op ";
+  StringRef placement = labels[index].section == 0
+                            ? vorlu::mavo::LabelOp::getOperationName()
+                            : MemoryRegionOp::getOperationName();
+  return emitError(labelPlaces[index]) << "'" << placement << "' op ";
+}
+
+InFlightDiagnostic vorlu::mavotest::program::emitRegionError(
+    const LaidOutRegion &region) {
+  if (region.source)
+    return region.source->emitOpError();
+  return emitError(*region.location)
+         << "'" << MemoryRegionOp::getOperationName() << "' op ";
+}
+
+Location
+vorlu::mavotest::program::getRegionLocation(const LaidOutRegion &region) {
+  return region.source ? region.source->getLoc() : *region.location;
 }
 
 InFlightDiagnostic
@@ -747,9 +762,12 @@ FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,
   }
   Location where = program.empty() ? Location(UnknownLoc::get(context))
                                    : program.front().getLoc();
-  if (failed(linker.finish(*layout, where)))
+  FailureOr<ProgramLayout> linked = linker.finish(where);
+  if (failed(linked))
     return failure();
-  return layout;
+  linked->instructions = std::move(layout->instructions);
+  linked->externalLabels = std::move(layout->externalLabels);
+  return linked;
 }
 
 //===----------------------------------------------------------------------===//
@@ -777,6 +795,8 @@ struct ProgramLinker::Implementation {
   /// where the first placed at or past the end of the address space is.
   std::vector<std::pair<unsigned, size_t>> origins;
   std::optional<size_t> firstLabelPastLimit;
+  /// The regions' names and labels that units list, with where.
+  llvm::DenseMap<LabelAttr, std::pair<unsigned, size_t>> regionNames;
   bool placedOnce = true;
   std::vector<LaidOutRegion> regions;
 };
@@ -808,24 +828,35 @@ uint64_t ProgramLinker::addUnit(uint64_t laidOutFrom, uint64_t size,
   units.push_back({start, laidOutFrom, size, &places});
   linked.labels.reserve(linked.labels.size() + labels.size());
   for (auto [index, label] : llvm::enumerate(labels)) {
-    uint64_t address = start + (label.address - laidOutFrom);
-    auto [first, inserted] =
-        linked.positions.try_emplace(label.label, linked.labels.size());
-    if (!inserted) {
+    // Where the label was placed first, if it was.
+    std::optional<std::pair<unsigned, size_t>> first;
+    auto text = linked.positions.find(label.label);
+    if (text != linked.positions.end())
+      first = linked.origins[text->second];
+    else if (auto region = linked.regionNames.find(label.label);
+             region != linked.regionNames.end())
+      first = region->second;
+    if (first) {
       // Reported at each later placement; nothing is laid out then.
       linked.placedOnce = false;
-      auto [firstUnit, firstIndex] = linked.origins[first->second];
       InFlightDiagnostic diagnostic =
           places.atLabel(index) << "places the label \""
                                 << label.label.getName()
                                 << "\" a second time";
       diagnostic.attachNote(
-          units[firstUnit].places->getLabelLocation(firstIndex))
+          units[first->first].places->getLabelLocation(first->second))
           << "first placed here";
       continue;
     }
+    // A region's name or label gets its address with the region.
+    if (label.section != 0) {
+      linked.regionNames.try_emplace(label.label, unit, index);
+      continue;
+    }
+    uint64_t address = start + (label.address - laidOutFrom);
     if (address >= limit && !linked.firstLabelPastLimit)
       linked.firstLabelPastLimit = linked.labels.size();
+    linked.positions.try_emplace(label.label, linked.labels.size());
     linked.labels.push_back(label);
     linked.labels.back().address = uint32_t(address);
     linked.origins.push_back({unit, index});
@@ -931,9 +962,10 @@ ArrayRef<PlacedLabel> ProgramLinker::getLabels() const {
   return implementation->labels;
 }
 
-LogicalResult ProgramLinker::finish(ProgramLayout &layout, Location where) {
+FailureOr<ProgramLayout> ProgramLinker::finish(Location where) {
   Implementation &linked = *implementation;
   const LayoutOptions &options = linked.options;
+  ProgramLayout layout;
   layout.target = options.target;
   layout.startAddress = uint32_t(options.textAddress);
   layout.endAddress = textEnd;
@@ -951,7 +983,7 @@ LogicalResult ProgramLinker::finish(ProgramLayout &layout, Location where) {
     return emitError(where)
            << "the program's entry \"" << entry << "\" is never placed in it";
   }
-  return success();
+  return layout;
 }
 
 // The regions without an address of their own follow one another from the
@@ -1017,7 +1049,7 @@ LogicalResult ProgramLinker::Implementation::checkRegionOverlaps(uint64_t textEn
   for (const LaidOutRegion &region : regions) {
     auto report = [&] {
       fits = false;
-      return region.source->emitOpError()
+      return emitRegionError(region)
              << "places the region \"" << region.name << "\" at "
              << describeBytes(region.address, region.size);
     };
@@ -1031,7 +1063,7 @@ LogicalResult ProgramLinker::Implementation::checkRegionOverlaps(uint64_t textEn
       diagnostic << ", which overlaps the region \"" << furthest->name
                  << "\" at "
                  << describeBytes(furthest->address, furthest->size);
-      diagnostic.attachNote(furthest->source->getLoc())
+      diagnostic.attachNote(getRegionLocation(*furthest))
           << "the region \"" << furthest->name << "\" is declared here";
     }
     if (!furthest || region.getEndAddress() > furthest->getEndAddress())
@@ -1053,7 +1085,7 @@ LogicalResult ProgramLinker::Implementation::checkDataSize() {
       continue;
     total += region.size;
     if (total > kMaxDataSectionSize)
-      return region.source->emitOpError()
+      return emitRegionError(region)
              << "takes the program's initialized data to " << total
              << " bytes, more than the " << (kMaxDataSectionSize >> 20)
              << " MiB it may take; a region of zeros (without `bytes`) goes "
@@ -1071,7 +1103,7 @@ LogicalResult ProgramLinker::Implementation::placeRegionLabels() {
     // The end of a region that ends at the top of the address space has no
     // address.
     if (address >= target.getAddressLimit()) {
-      region.source->emitOpError()
+      emitRegionError(region)
           << "places the label \"" << name << "\" at " << hex(address)
           << ", past the " << target.xlen << "-bit address space";
       placedAll = false;

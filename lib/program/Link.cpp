@@ -21,15 +21,23 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
-std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
+/// Gives each region of `unit` the place it is reported at: that of its
+/// name, the first of its names and labels among the unit's labels of
+/// other sections than the text.
+static void locateRegions(UnitOutput &unit) {
+  size_t next = 0;
+  for (LaidOutRegion &region : unit.regions) {
+    while (unit.labels[next].section == 0)
+      ++next;
+    region.location = unit.labelPlaces[next];
+    next += 1 + region.labels.size();
+  }
+}
+
+LogicalResult vorlu::mavotest::program::detail::linkUnits(
     MLIRContext *context, const EmissionOptions &options,
     const SourceValueNames &names, std::vector<UnitOutput> &units,
     raw_ostream &output) {
-  // Regions are placed after the whole text, by the whole program's layout.
-  if (llvm::any_of(units, [](const UnitOutput &unit) {
-        return unit.holdsRegions;
-      }))
-    return std::nullopt;
   // An object refers to the labels no unit places: another object defines
   // them.
   LayoutOptions layoutOptions = options.layout;
@@ -41,9 +49,11 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   std::vector<KeptUnitPlaces> places;
   places.reserve(units.size());
   for (UnitOutput &unit : units) {
-    places.emplace_back(unit.labelPlaces, unit.pendingPlaces,
+    places.emplace_back(unit.labels, unit.labelPlaces, unit.pendingPlaces,
                         unit.instructionPlaces);
     linker.addUnit(/*laidOutFrom=*/0, unit.size, unit.labels, places.back());
+    locateRegions(unit);
+    linker.addRegions(unit.regions);
   }
   if (!linker.placedEveryLabelOnce())
     return failure();
@@ -74,16 +84,25 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   }
   if (!resolvedAll)
     return failure();
+  // The entry of a program read unit by unit is reported at no place: the
+  // module that names it is not among the units.
+  FailureOr<ProgramLayout> linked = linker.finish(UnknownLoc::get(context));
+  if (failed(linked))
+    return failure();
 
   // What is written from here on is kept only if all of it is: the caller
   // drops `output` on failure.
   ProgramEmitter writer(context, options, names, output);
-  ArrayRef<PlacedLabel> labels = linker.getLabels();
+  if (options.format != OutputFormat::Binary &&
+      failed(writer.checkDataSpan(*linked)))
+    return failure();
+  ArrayRef<PlacedLabel> labels = linked->getLabels();
   writer.writeHeader(labels);
 
   ObjectContents object(*options.layout.target, options.layout.textAddress);
   if (options.format == OutputFormat::Object) {
-    object.reserve((linker.getTextEnd() - options.layout.textAddress) / 4);
+    object.reserve((linked->getEndAddress() - options.layout.textAddress) / 4);
+    object.addDataSections(linked->getDataSections());
     for (const PlacedLabel &label : labels)
       object.addLabel(label);
   }
@@ -121,6 +140,7 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     unit.text.clear();
     unit.text.shrink_to_fit();
   }
+  writer.writeData(*linked);
   if (options.format == OutputFormat::Object) {
     // An object the MC layer refuses, at the program's first instruction.
     std::string error;

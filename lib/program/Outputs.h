@@ -368,7 +368,7 @@ public:
         continue;
       for (const LaidOutRegion *region : image.regions)
         if (region->getEndAddress() - image.address > kMaxDataSectionSize)
-          return region->source->emitOpError()
+          return emitRegionError(*region)
                  << "ends .data " << (region->getEndAddress() - image.address)
                  << " bytes after its start at "
                  << llvm::formatv("{0:x8}", image.address).str()
@@ -406,13 +406,13 @@ public:
       text.reserveExtraSpace(9 * layout->getInstructions().size());
     LogicalResult emitted = emitLaidOut(*layout);
     if (unit) {
-      unit->holdsRegions = !layout->getRegions().empty();
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
         unit->labels.push_back({label.label, label.address, nullptr,
                                 label.section, label.isGlobal});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
+      keepRegions(layout->getRegions());
       keepInstructionPlaces(layout->getInstructions());
     }
     return emitted;
@@ -579,18 +579,15 @@ private:
   /// section's bytes.
   void writeDataAssembly(const ProgramLayout &layout) {
     const TargetDescription &target = *options.layout.target;
-    // The regions' labels follow the text's, each region's together.
-    llvm::DenseMap<Operation *, ArrayRef<PlacedLabel>> regionLabels;
-    ArrayRef<PlacedLabel> labels = layout.getLabels();
-    for (size_t begin = 0; begin < labels.size();) {
-      size_t end = begin + 1;
-      while (end < labels.size() &&
-             labels[end].placement == labels[begin].placement)
-        ++end;
-      if (labels[begin].section != 0)
-        regionLabels[labels[begin].placement] =
-            labels.slice(begin, end - begin);
-      begin = end;
+    // The regions' labels follow the text's: each region's name, then its
+    // labels, region after region in address order.
+    llvm::DenseMap<const LaidOutRegion *, ArrayRef<PlacedLabel>> regionLabels;
+    ArrayRef<PlacedLabel> labels = layout.getLabels().drop_while(
+        [](const PlacedLabel &label) { return label.section == 0; });
+    for (const LaidOutRegion &region : layout.getRegions()) {
+      size_t count = std::min(labels.size(), 1 + region.labels.size());
+      regionLabels[&region] = labels.take_front(count);
+      labels = labels.drop_front(count);
     }
     for (const DataSectionImage &image : layout.getDataSections()) {
       text << '\t' << target.sections[image.section].name << "\n\t.p2align "
@@ -599,7 +596,7 @@ private:
       for (const LaidOutRegion *region : image.regions) {
         writeZeros(region->address - address);
         uint64_t offset = 0;
-        for (const PlacedLabel &label : regionLabels.lookup(region->source)) {
+        for (const PlacedLabel &label : regionLabels.lookup(region)) {
           writeRegionBytes(*region, offset, label.address - region->address);
           offset = label.address - region->address;
           text << label.label.getName() << ':';
@@ -771,6 +768,27 @@ private:
     if (!unit)
       writeData(layout);
     return success();
+  }
+
+  /// Keeps a unit's regions for the link step, which places them: each
+  /// without its operation, its name and labels among the unit's labels
+  /// (at their offsets in the region), placed where the region is.
+  void keepRegions(ArrayRef<LaidOutRegion> regions) {
+    for (const LaidOutRegion &region : regions) {
+      Location place = region.source->getLoc();
+      unit->labels.push_back(
+          {vorlu::mavo::LabelAttr::get(context, region.name), 0, nullptr,
+           region.section, region.isGlobal});
+      unit->labelPlaces.push_back(place);
+      for (const LaidOutRegion::Label &label : region.labels) {
+        unit->labels.push_back(
+            {vorlu::mavo::LabelAttr::get(context, label.name),
+             uint32_t(label.offset), nullptr, region.section, label.isGlobal});
+        unit->labelPlaces.push_back(place);
+      }
+      unit->regions.push_back(region);
+      unit->regions.back().source = nullptr;
+    }
   }
 
   /// Keeps what the link step reports a unit's instructions by: the first

@@ -251,7 +251,7 @@ public:
       return failure();
     }
     std::vector<Diagnostic> linkDiagnostics;
-    std::optional<LogicalResult> written;
+    LogicalResult written = failure();
     {
       // Every unit is done: only this thread reports now.
       ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
@@ -260,12 +260,10 @@ public:
       });
       written = linkUnits(context, options, names, outputs, output);
     }
-    if (!written)
-      return std::nullopt;
     reportUnits();
     for (Diagnostic &diagnostic : linkDiagnostics)
       engine.emit(std::move(diagnostic));
-    return *written;
+    return written;
   }
 
 private:

@@ -83,9 +83,10 @@ struct UnitOutput {
   /// Where its first instruction is reported, for an object: the MC layer's
   /// refusal is reported there.
   std::optional<mlir::Location> firstInstructionPlace;
-  /// Whether it declares memory regions, which only the whole program's
-  /// layout places.
-  bool holdsRegions = false;
+  /// The memory regions it declares, in program order, their operations
+  /// gone; their names and labels are among `labels`, of the regions'
+  /// sections, and the link step places them.
+  std::vector<LaidOutRegion> regions;
 };
 
 /// Emits a unit of a program that stands in a block of its own, as
@@ -99,21 +100,20 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 
 /// Links the outputs of a program's units and writes them, in program
 /// order, as `emitProgram` writes the whole program: sizes first, then
-/// every unit's start and every label's address, then the pending
-/// instructions with the arithmetic of the whole program's layout, unless a
-/// unit holds memory regions. Reports
-/// at the places the units kept, as the whole program's layout words them,
-/// a label placed in two units (and then nothing else), and every pending
-/// instruction whose label is never placed or out of reach, every
-/// instruction past the end of the address space, an instruction that
-/// writes no word and an object that LLVM's MC layer refuses; what it wrote
-/// to `output` by then is to be dropped. Nothing, having reported nothing,
-/// for memory regions, which go after the whole program's text and are
-/// laid out with it.
-std::optional<mlir::LogicalResult>
-linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
-           const SourceValueNames &names, std::vector<UnitOutput> &units,
-           llvm::raw_ostream &output);
+/// every unit's start and every label's address, then the regions after the
+/// text, then the pending instructions with the arithmetic of a unit's own
+/// layout (`ProgramLinker`). Reports at the places the units kept, as the
+/// whole program's layout words them, a label placed in two units (and then
+/// nothing else), every instruction past the end of the address space,
+/// every region that does not fit, every pending instruction whose label is
+/// never placed or out of reach, an instruction that writes no word and an
+/// object that LLVM's MC layer refuses; what it wrote to `output` by then
+/// is to be dropped.
+mlir::LogicalResult linkUnits(mlir::MLIRContext *context,
+                              const EmissionOptions &options,
+                              const SourceValueNames &names,
+                              std::vector<UnitOutput> &units,
+                              llvm::raw_ostream &output);
 
 /// `options` with the layout that `program` is laid out with: its own
 /// placement under `options.placement`.

@@ -143,10 +143,18 @@ struct LaidOutRegion {
   };
   /// Its labels but its name, as the region lists them.
   std::vector<Label> labels;
+  /// Where it is reported once `source` is gone.
+  std::optional<mlir::Location> location;
 
   /// The address after its last byte.
   uint64_t getEndAddress() const { return address + size; }
 };
+
+/// Begins an error at `region` as at its operation ("'mavo.memory_region'
+/// op "): the operation's own while it lives, else at its location.
+mlir::InFlightDiagnostic emitRegionError(const LaidOutRegion &region);
+/// Where `region` is declared.
+mlir::Location getRegionLocation(const LaidOutRegion &region);
 
 /// Where a pending instruction of a unit is reported once its operation is
 /// gone: what a diagnostic at it needs. The operation itself cannot be
@@ -280,14 +288,18 @@ public:
 /// The places a unit kept for the link step once its operations are gone.
 class KeptUnitPlaces : public UnitPlaces {
 public:
-  KeptUnitPlaces(llvm::ArrayRef<mlir::Location> labels,
+  /// `labels` are the unit's, placed at `labelPlaces`: a label of the text
+  /// by a `mavo.label`, a region's name or label by its region.
+  KeptUnitPlaces(llvm::ArrayRef<PlacedLabel> labels,
+                 llvm::ArrayRef<mlir::Location> labelPlaces,
                  llvm::ArrayRef<PendingPlace> pending,
                  llvm::ArrayRef<InstructionPlace> instructions = {})
-      : labels(labels), pending(pending), instructions(instructions) {}
+      : labels(labels), labelPlaces(labelPlaces), pending(pending),
+        instructions(instructions) {}
 
   mlir::InFlightDiagnostic atLabel(size_t index) override;
   mlir::Location getLabelLocation(size_t index) override {
-    return labels[index];
+    return labelPlaces[index];
   }
   mlir::InFlightDiagnostic
   atPendingOperand(size_t index,
@@ -297,7 +309,8 @@ public:
       llvm::function_ref<void(mlir::InFlightDiagnostic &)> describe) override;
 
 private:
-  llvm::ArrayRef<mlir::Location> labels;
+  llvm::ArrayRef<PlacedLabel> labels;
+  llvm::ArrayRef<mlir::Location> labelPlaces;
   llvm::ArrayRef<PendingPlace> pending;
   llvm::ArrayRef<InstructionPlace> instructions;
 };
@@ -405,9 +418,11 @@ public:
 
   /// Places the next unit where the previous one ends (the first at the
   /// text address): `size` bytes laid out from `laidOutFrom`, its text
-  /// labels at their addresses from there. Reports each label placed
-  /// before, at its placement in `places`, with a note at the first one.
-  /// Returns the unit's start. `places` must live as long as the linker.
+  /// labels at their addresses from there. Labels of another section are
+  /// the names and labels of the unit's regions (`addRegions`), which get
+  /// their addresses with the regions. Reports each label placed before, at
+  /// its placement in `places`, with a note at the first one. Returns the
+  /// unit's start. `places` must live as long as the linker.
   uint64_t addUnit(uint64_t laidOutFrom, uint64_t size,
                    llvm::ArrayRef<PlacedLabel> labels, UnitPlaces &places);
 
@@ -415,8 +430,8 @@ public:
   bool placedEveryLabelOnce() const;
 
   /// Adds the regions a unit declares, in program order, to be placed
-  /// after the text. Their operations must live until the link is done:
-  /// what is wrong with a region is reported there.
+  /// after the text. What is wrong with a region is reported at it
+  /// (`emitRegionError`).
   void addRegions(llvm::ArrayRef<LaidOutRegion> regions);
 
   /// Once every unit is added: fails when a label was placed twice;
@@ -452,13 +467,13 @@ public:
   uint64_t getUnitStart(size_t unit) const { return units[unit].start; }
   uint64_t getTextEnd() const { return textEnd; }
 
-  /// Hands the placed labels (the text's in program order, then the
-  /// regions') and the placed regions (in address order) to `layout`, and
-  /// finds the entry among the labels: the label `LayoutOptions::entry`
-  /// names, which must be placed (else it reports at `where`), or
-  /// `kEntryLabelName`; the entry is global. Nothing else may be asked of
-  /// the linker then.
-  mlir::LogicalResult finish(ProgramLayout &layout, mlir::Location where);
+  /// The linked program without its instructions: the placed labels (the
+  /// text's in program order, then the regions'), the placed regions (in
+  /// address order), the text's start and end, and the entry among the
+  /// labels: the label `LayoutOptions::entry` names, which must be placed
+  /// (else it reports at `where`), or `kEntryLabelName`; the entry is
+  /// global. Nothing else may be asked of the linker then.
+  mlir::FailureOr<ProgramLayout> finish(mlir::Location where);
   /// The placed labels, while the linker holds them.
   llvm::ArrayRef<PlacedLabel> getLabels() const;
 
