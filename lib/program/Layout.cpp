@@ -681,10 +681,8 @@ namespace {
 /// operations' own.
 class LiveUnitPlaces : public UnitPlaces {
 public:
-  LiveUnitPlaces(const ProgramLayout &layout,
-                 ArrayRef<LaidOutInstruction> pending,
-                 const SourceValueNames &names)
-      : layout(layout), pending(pending), operands(names) {}
+  LiveUnitPlaces(const ProgramLayout &layout, const SourceValueNames &names)
+      : layout(layout), operands(names) {}
 
   InFlightDiagnostic atLabel(size_t index) override {
     return layout.getLabels()[index].placement->emitOpError();
@@ -692,9 +690,9 @@ public:
   Location getLabelLocation(size_t index) override {
     return layout.getLabels()[index].placement->getLoc();
   }
-  InFlightDiagnostic atPendingOperand(size_t index,
-                                      const LaidOutInstruction &) override {
-    Operation *op = pending[index].source;
+  InFlightDiagnostic
+  atPendingOperand(size_t, const LaidOutInstruction &instruction) override {
+    Operation *op = instruction.source;
     return operands.emitOperandDiagnostic(op, op->getOpOperands().back());
   }
   void atInstructionsFrom(
@@ -713,7 +711,6 @@ public:
 
 private:
   const ProgramLayout &layout;
-  ArrayRef<LaidOutInstruction> pending;
   OperandReader operands;
 };
 
@@ -730,42 +727,23 @@ FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,
       layOutUnit(context, program, options, names, /*isOneOfMany=*/false);
   if (failed(layout))
     return failure();
-  std::vector<LaidOutInstruction> pending;
-  for (const LaidOutInstruction &instruction : layout->instructions)
-    if (instruction.reference == LabelReference::Pending)
-      pending.push_back(instruction);
-  LiveUnitPlaces places(*layout, pending, names);
+  LiveUnitPlaces places(*layout, names);
   linker.addUnit(options.textAddress,
                  layout->endAddress - options.textAddress, layout->labels,
                  places);
   linker.addRegions(layout->regions);
   if (failed(linker.placeSections()))
     return failure();
-  if (!pending.empty()) {
-    SmallVector<LaidOutInstruction, 0> resolved;
-    if (failed(linker.resolvePending(0, pending, resolved)))
-      return failure();
-    // Each pending instruction in its place, both halves of an `la`.
-    std::vector<LaidOutInstruction> instructions;
-    instructions.reserve(layout->instructions.size() + pending.size());
-    size_t next = 0;
-    for (LaidOutInstruction &instruction : layout->instructions) {
-      if (instruction.reference != LabelReference::Pending) {
-        instructions.push_back(std::move(instruction));
-        continue;
-      }
-      size_t count = resolved[next].startsLoadAddress ? 2 : 1;
-      for (size_t i = 0; i < count; ++i)
-        instructions.push_back(std::move(resolved[next++]));
-    }
-    layout->instructions = std::move(instructions);
-  }
+  FailureOr<std::vector<LaidOutInstruction>> instructions =
+      linker.linkInstructions(0, std::move(layout->instructions));
+  if (failed(instructions))
+    return failure();
   Location where = program.empty() ? Location(UnknownLoc::get(context))
                                    : program.front().getLoc();
-  FailureOr<ProgramLayout> linked = linker.finish(where);
+  FailureOr<ProgramLayout> linked =
+      linker.finish(where, std::move(*instructions));
   if (failed(linked))
     return failure();
-  linked->instructions = std::move(layout->instructions);
   linked->externalLabels = std::move(layout->externalLabels);
   return linked;
 }
@@ -958,14 +936,48 @@ LogicalResult ProgramLinker::resolvePending(
   return success(resolvedAll);
 }
 
+FailureOr<std::vector<LaidOutInstruction>>
+ProgramLinker::linkInstructions(size_t unit,
+                                std::vector<LaidOutInstruction> instructions) {
+  const Unit &placed = units[unit];
+  std::vector<LaidOutInstruction> pending;
+  for (const LaidOutInstruction &instruction : instructions)
+    if (instruction.reference == LabelReference::Pending)
+      pending.push_back(instruction);
+  uint64_t shift = placed.start - placed.laidOutFrom;
+  if (pending.empty() && shift == 0)
+    return instructions;
+  SmallVector<LaidOutInstruction, 0> resolved;
+  if (failed(resolvePending(unit, pending, resolved)))
+    return failure();
+  // Each pending instruction in its place, both halves of an `la`.
+  std::vector<LaidOutInstruction> linked;
+  linked.reserve(instructions.size() + pending.size());
+  size_t next = 0;
+  for (LaidOutInstruction &instruction : instructions) {
+    if (instruction.reference != LabelReference::Pending) {
+      instruction.address += uint32_t(shift);
+      linked.push_back(std::move(instruction));
+      continue;
+    }
+    size_t count = resolved[next].startsLoadAddress ? 2 : 1;
+    for (size_t i = 0; i < count; ++i)
+      linked.push_back(std::move(resolved[next++]));
+  }
+  return linked;
+}
+
 ArrayRef<PlacedLabel> ProgramLinker::getLabels() const {
   return implementation->labels;
 }
 
-FailureOr<ProgramLayout> ProgramLinker::finish(Location where) {
+FailureOr<ProgramLayout>
+ProgramLinker::finish(Location where,
+                      std::vector<LaidOutInstruction> instructions) {
   Implementation &linked = *implementation;
   const LayoutOptions &options = linked.options;
   ProgramLayout layout;
+  layout.instructions = std::move(instructions);
   layout.target = options.target;
   layout.startAddress = uint32_t(options.textAddress);
   layout.endAddress = textEnd;

@@ -70,10 +70,28 @@ LogicalResult vorlu::mavotest::program::detail::linkUnits(
     return failure();
 
   // Then addresses: every pending instruction is resolved before anything
-  // is written, and each that cannot be is reported at its place.
+  // is written, and each that cannot be is reported at its place. A
+  // listing and an executable are written from the whole linked layout,
+  // whose instructions the units kept.
+  bool writesLayout = ProgramEmitter::writesLinkedLayout(options.format);
+  std::vector<LaidOutInstruction> instructions;
   bool resolvedAll = true;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
+    if (writesLayout) {
+      FailureOr<std::vector<LaidOutInstruction>> linked =
+          linker.linkInstructions(index, std::move(unit.pending));
+      unit.pending = {};
+      if (failed(linked)) {
+        resolvedAll = false;
+        continue;
+      }
+      if (instructions.empty())
+        instructions = std::move(*linked);
+      else
+        llvm::append_range(instructions, *linked);
+      continue;
+    }
     SmallVector<LaidOutInstruction, 0> out;
     if (failed(linker.resolvePending(index, unit.pending, out))) {
       resolvedAll = false;
@@ -86,7 +104,8 @@ LogicalResult vorlu::mavotest::program::detail::linkUnits(
     return failure();
   // The entry of a program read unit by unit is reported at no place: the
   // module that names it is not among the units.
-  FailureOr<ProgramLayout> linked = linker.finish(UnknownLoc::get(context));
+  FailureOr<ProgramLayout> linked =
+      linker.finish(UnknownLoc::get(context), std::move(instructions));
   if (failed(linked))
     return failure();
 
@@ -94,8 +113,11 @@ LogicalResult vorlu::mavotest::program::detail::linkUnits(
   // drops `output` on failure.
   ProgramEmitter writer(context, options, names, output);
   if (options.format != OutputFormat::Binary &&
+      options.format != OutputFormat::Executable &&
       failed(writer.checkDataSpan(*linked)))
     return failure();
+  if (writesLayout)
+    return writer.writeLaidOut(*linked);
   ArrayRef<PlacedLabel> labels = linked->getLabels();
   writer.writeHeader(labels);
 

@@ -707,10 +707,13 @@ private:
   }
 
   LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
-    // Without its operation (written after its unit is gone) the whole
-    // program's run reports it.
+    // Written after its unit is gone, it is reported at no place: its unit
+    // wrote the word of every instruction it laid out, so only one that
+    // waited for the program's labels gets here.
     if (!instruction.source)
-      return failure();
+      return emitError(UnknownLoc::get(context))
+             << "'" << instruction.name.getStringRef()
+             << "' op wrote no machine word for its operands";
     return instruction.source->emitOpError()
            << "wrote no machine word for its operands";
   }
@@ -747,26 +750,69 @@ private:
                          options.format == OutputFormat::Assembly;
     if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
+    if (unit && writesLinkedLayout(options.format))
+      return keepInstructions(layout);
     if (!unit)
-      writeHeader(layout.getLabels());
+      return writeLaidOut(layout);
+    return walkInOrder(
+        layout, [&](const PlacedLabel &label) { writeLabel(label); },
+        [&](const LaidOutInstruction &instruction) {
+          if (instruction.reference == LabelReference::Pending)
+            return hold(instruction);
+          return writeInstruction(instruction);
+        });
+  }
+
+public:
+  /// Whether a program in `format` is written from its linked layout
+  /// whole: a listing line names the nearest label and follows addresses
+  /// across instructions, and an executable's entry and segments are the
+  /// whole program's. Its units keep their instructions for the link step
+  /// and write nothing.
+  static bool writesLinkedLayout(OutputFormat format) {
+    return format == OutputFormat::Listing ||
+           format == OutputFormat::Executable;
+  }
+
+  /// Writes a whole laid-out program, its names checked: the header, the
+  /// text, then the data.
+  LogicalResult writeLaidOut(const ProgramLayout &layout) {
+    writeHeader(layout.getLabels());
     if (options.format == OutputFormat::Listing)
       listing.emplace(layout.getLabels(), layout.getRegions(),
                       layout.getStartAddress(), layout.getEndAddress());
-    if (options.format == OutputFormat::Object && !unit)
+    if (options.format == OutputFormat::Object)
       return emitObject(layout);
     if (options.format == OutputFormat::Executable)
       return emitExecutable(layout);
     if (failed(walkInOrder(
             layout, [&](const PlacedLabel &label) { writeLabel(label); },
             [&](const LaidOutInstruction &instruction) {
-              if (instruction.reference == LabelReference::Pending)
-                return hold(instruction);
               return writeInstruction(instruction);
             })))
       return failure();
-    // A unit's regions are written by the whole program's run.
-    if (!unit)
-      writeData(layout);
+    writeData(layout);
+    return success();
+  }
+
+private:
+  /// Keeps every instruction of a unit for the link step, which writes them
+  /// from the linked layout; those that wait for the program's labels with
+  /// where they are reported. What the unit knows to write no word is
+  /// reported here.
+  LogicalResult keepInstructions(const ProgramLayout &layout) {
+    unit->pending.reserve(layout.getInstructions().size());
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      if (instruction.reference == LabelReference::Pending) {
+        if (failed(hold(instruction)))
+          return failure();
+        continue;
+      }
+      if (!getMachineWord(instruction))
+        return reportNoWord(instruction);
+      unit->pending.push_back(instruction);
+      unit->pending.back().source = nullptr;
+    }
     return success();
   }
 

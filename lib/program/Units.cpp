@@ -64,19 +64,6 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
-bool vorlu::mavotest::program::detail::canTranslateByUnits(
-    const EmissionOptions &options) {
-  // A text address that is none is reported by the whole program's layout.
-  // A listing line names the nearest label and follows addresses across
-  // instructions, which only the whole program's layout knows.
-  // An executable's entry and segments are the whole program's.
-  return LayoutOptions::isValidTextAddress(
-             options.placement.textAddress.value_or(options.layout.textAddress),
-             *options.layout.target) &&
-         options.format != OutputFormat::Listing &&
-         options.format != OutputFormat::Executable;
-}
-
 bool vorlu::mavotest::program::detail::anyWithoutPlace(
     ArrayRef<Diagnostic> diagnostics) {
   return llvm::any_of(diagnostics, [](const Diagnostic &diagnostic) {
@@ -239,6 +226,10 @@ public:
           engine.emit(std::move(diagnostic));
       return failure();
     }
+    // A program at a text address that is none is laid out nowhere: the
+    // link step reports that alone, as it does for a program read whole.
+    if (failed(ProgramLinker(context, options.layout).checkTextAddress()))
+      return failure();
     // What the units reported (warnings, or the errors of those that
     // failed to emit), in program order; then what the link step reports.
     auto reportUnits = [&] {
@@ -448,10 +439,12 @@ void collectSymbols(Block &ops, UnitResult &result) {
         result.symbols.emplace_back(name.str(), op.getLoc());
 }
 
-/// Makes a pending instruction of a unit read into a context of its own
-/// again in `program`'s context: its class by name, its registers by class
-/// and index, its label by name, which is all a pending instruction holds
-/// (registers and a label). Fails, leaving it as it is, on anything else.
+/// Makes a kept instruction of a unit read into a context of its own again
+/// in `program`'s context: its class by name, its registers by class and
+/// index, its label by name, which is all a pending instruction holds
+/// (registers and a label). Fails, leaving it as it is, on anything else
+/// (the immediates of an instruction kept for a listing or an executable,
+/// whose unit's context then stays).
 LogicalResult adoptPending(LaidOutInstruction &instruction,
                            MLIRContext *program) {
   std::optional<RegisteredOperationName> name =
@@ -479,8 +472,10 @@ LogicalResult adoptPending(LaidOutInstruction &instruction,
   }
   instruction.name = *name;
   instruction.operands = std::move(operands);
-  instruction.label =
-      vorlu::mavo::LabelAttr::get(program, instruction.label.getName());
+  // A unit written from the linked layout keeps instructions without one.
+  if (instruction.label)
+    instruction.label =
+        vorlu::mavo::LabelAttr::get(program, instruction.label.getName());
   return success();
 }
 
@@ -816,8 +811,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
   // The module's placement is read with its top.
   const EmissionOptions options =
       withProgramPlacement(flaggedOptions, program.getProgram());
-  if (!options.layout.hasValidTextAddress())
-    return std::nullopt;
+
 
   SmallVector<Operation *> ops =
       llvm::to_vector(llvm::make_pointer_range(units));
@@ -886,6 +880,7 @@ vorlu::mavotest::program::detail::translateByUnits(
   // which only bytecode input reads with its top.
   Block noProgram;
   EmissionOptions options = withProgramPlacement(flaggedOptions, noProgram);
+
   // The units' texts are kept until the last unit is done: a program that
   // fails, or turns out to need its whole layout, writes nothing.
   std::string text;

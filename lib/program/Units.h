@@ -120,9 +120,6 @@ mlir::LogicalResult linkUnits(mlir::MLIRContext *context,
 EmissionOptions withProgramPlacement(const EmissionOptions &options,
                                      mlir::Block &program);
 
-/// Whether output in `options` can be written unit by unit.
-bool canTranslateByUnits(const EmissionOptions &options);
-
 /// Translates the main buffer of `sourceMgr` unit by unit, on the context's
 /// threads: bytecode always, text when it splits into units. Writes the
 /// output only when every unit succeeded. Nothing, having written and

@@ -463,17 +463,27 @@ public:
                  llvm::SmallVectorImpl<LaidOutInstruction> &out,
                  size_t first = 0, bool externalLabels = false);
 
+  /// The instructions of unit `unit` as its own layout left them, in
+  /// program order, each at its address in the program, the pending ones
+  /// resolved as `resolvePending` resolves them (an `la` into both halves).
+  /// Fails when a pending one could not be resolved.
+  mlir::FailureOr<std::vector<LaidOutInstruction>>
+  linkInstructions(size_t unit, std::vector<LaidOutInstruction> instructions);
+
   /// Where unit `unit` starts, and where the text ends.
   uint64_t getUnitStart(size_t unit) const { return units[unit].start; }
   uint64_t getTextEnd() const { return textEnd; }
 
-  /// The linked program without its instructions: the placed labels (the
+  /// The linked program: `instructions` (linked, in program order; none
+  /// for a program whose units wrote theirs), the placed labels (the
   /// text's in program order, then the regions'), the placed regions (in
   /// address order), the text's start and end, and the entry among the
   /// labels: the label `LayoutOptions::entry` names, which must be placed
   /// (else it reports at `where`), or `kEntryLabelName`; the entry is
   /// global. Nothing else may be asked of the linker then.
-  mlir::FailureOr<ProgramLayout> finish(mlir::Location where);
+  mlir::FailureOr<ProgramLayout>
+  finish(mlir::Location where,
+         std::vector<LaidOutInstruction> instructions = {});
   /// The placed labels, while the linker holds them.
   llvm::ArrayRef<PlacedLabel> getLabels() const;
 
