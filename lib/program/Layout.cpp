@@ -1,14 +1,16 @@
 //===- Layout.cpp - addresses and resolved labels of a program ------------===//
 //
-// Two passes over the program. The first gives every instruction its
+// A unit is laid out in two passes. The first gives every instruction its
 // address (the bytes its record says it takes) and every placed label the
-// address of the next instruction; then every memory region its address
-// after the text, and its name and labels theirs inside it. The second
-// reads every instruction's operand constants and turns a label operand
-// into the immediate its word holds, as the instruction's label fixup says;
-// `la` becomes the two real instructions it stands for. Words are never
-// built here: the layout only hands each instruction class the immediates
-// its own emitter encodes.
+// address of the next instruction, and lists the memory regions. The
+// second reads every instruction's operand constants and turns a label
+// operand into the immediate its word holds, as the instruction's label
+// fixup says; `la` becomes the two real instructions it stands for. What
+// the unit cannot know waits for the link step (`ProgramLinker`), which
+// places the units one after another and the regions after the text, gives
+// their names and labels their addresses and resolves what waited with the
+// same arithmetic. Words are never built here: the layout only hands each
+// instruction class the immediates its own emitter encodes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -763,7 +765,7 @@ struct ProgramLinker::Implementation {
   LogicalResult placeRegionLabels();
 
   MLIRContext *context;
-  const LayoutOptions &options;
+  LayoutOptions options;
   TargetResolver resolver;
   /// Every placed label at its address in the program, and its position
   /// there.

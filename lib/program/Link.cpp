@@ -1,13 +1,14 @@
 //===- Link.cpp - a program's units put together --------------------------===//
 //
-// The link step: the units of a program, each laid out on its own from
-// address 0, get their starts and their labels' addresses; the
-// instructions that waited for other units' labels are resolved and the
-// program is written in program order. What only the whole program shows
-// (a label placed in two units, never placed or out of reach, a program
-// past the end of the address space, an object the MC layer refuses) is
-// reported here, at the places the units kept, in the whole program's
-// layout's words.
+// The link step of a program's outputs: the units of a program, each laid
+// out and emitted on its own from address 0, are linked by the layout's
+// link step (`ProgramLinker`: their starts, their labels' addresses, the
+// regions after the text, the instructions that waited) and the program is
+// written in program order, its data after its text. What only the whole
+// program shows (a label placed in two units, never placed or out of
+// reach, a program past the end of the address space, a region that does
+// not fit, an object the MC layer refuses) is reported here, at the places
+// the units kept, in the whole program's layout's words.
 //
 //===----------------------------------------------------------------------===//
 

@@ -506,7 +506,7 @@ public:
       endLine(instruction.source);
       return success();
     }
-    // An executable is written whole, never by units; its words are these.
+    // An executable is written from the linked layout; its words are these.
     case OutputFormat::Executable:
     case OutputFormat::Object: {
       std::optional<uint32_t> word = getMachineWord(instruction);

@@ -4,9 +4,11 @@
 // isolated from above) is not read whole: each unit is read, verified,
 // laid out from address 0 and emitted into a text of its own and freed,
 // several at a time on the context's threads; what waits for other units'
-// labels is kept as a few words per instruction. Once every unit is done,
-// their sizes give their starts and the labels' addresses, and the program
-// is written in program order (`linkUnits`). From bytecode the units come
+// labels is kept as a few words per instruction (a listing's or an
+// executable's units keep every instruction, which the link step writes
+// from the linked layout). Once every unit is done, their sizes give their
+// starts and the labels' addresses, the regions are placed after the text,
+// and the program is written in program order (`linkUnits`). From bytecode the units come
 // from MLIR's lazy loading (materialise, verify, emit, erase); from text
 // each unit's lines are parsed on their own. Peak memory is then bounded by
 // the units in flight and the output, not by the program.
@@ -14,9 +16,9 @@
 // What a run reports does not depend on the number of threads: each unit's
 // diagnostics are held and replayed in program order, as a whole-program
 // run would give them: the first unit that did not parse, else every
-// verification error, else the warnings of a program that was emitted. A
-// program that fails to emit is read again whole, which reports every
-// error in the order the whole program's layout finds them.
+// verification error, else a text address that is none, else what the
+// units found while they were emitted, unit after unit, then what the link
+// step finds. Nothing is read again.
 //
 //===----------------------------------------------------------------------===//
 
@@ -208,10 +210,8 @@ public:
     unitDiagnostics = nullptr;
   }
 
-  /// Waits for every unit, writes the program and reports as a
-  /// whole-program run would; nothing, having reported nothing, when the
-  /// program holds memory regions, which only the whole program's layout
-  /// places.
+  /// Waits for every unit, links and writes the program and reports what
+  /// the units and the link step found, in that order.
   std::optional<LogicalResult> finish() {
     drain();
     DiagnosticEngine &engine = context->getDiagEngine();

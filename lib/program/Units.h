@@ -123,9 +123,8 @@ EmissionOptions withProgramPlacement(const EmissionOptions &options,
 /// Translates the main buffer of `sourceMgr` unit by unit, on the context's
 /// threads: bytecode always, text when it splits into units. Writes the
 /// output only when every unit succeeded. Nothing, having written and
-/// reported nothing, when the program is to be translated whole: text that
-/// does not split, a text address from the module that is none, or memory
-/// regions, which `linkUnits` leaves to the whole program's layout.
+/// reported nothing, for text that does not split: its module is one unit,
+/// read whole.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,

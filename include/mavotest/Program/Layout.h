@@ -409,6 +409,7 @@ private:
 /// its units give (`UnitPlaces`), in program order.
 class ProgramLinker {
 public:
+  /// Links a program laid out with (a copy of) `options`.
   ProgramLinker(mlir::MLIRContext *context, const LayoutOptions &options);
   ~ProgramLinker();
 
