@@ -454,8 +454,8 @@ TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
 
   std::vector<ProgramLayout> laidOut;
   for (Block &unit : units) {
-    FailureOr<ProgramLayout> layout =
-        ProgramLayout::computeUnit(&context, unit, LayoutOptions(), *names);
+    FailureOr<ProgramLayout> layout = ProgramLayout::layOutUnit(
+        &context, unit, LayoutOptions(), *names, /*isOneOfMany=*/true);
     ASSERT_TRUE(succeeded(layout)) << diagnostics;
     laidOut.push_back(std::move(*layout));
   }
@@ -480,27 +480,33 @@ TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
   EXPECT_EQ(laidOut[0].getEndAddress(), 0xcu);
   EXPECT_EQ(laidOut[1].getEndAddress(), 0x14u);
 
-  uint64_t starts[2] = {0x1000, 0x1000 + laidOut[0].getEndAddress()};
-  llvm::DenseMap<vorlu::mavo::LabelAttr, uint64_t> addresses;
-  for (int unit = 0; unit < 2; ++unit)
-    for (const PlacedLabel &label : laidOut[unit].getLabels())
-      addresses[label.label] = starts[unit] + label.address;
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    auto it = addresses.find(label);
-    if (it == addresses.end())
-      return std::nullopt;
-    return it->second;
-  };
+  LayoutOptions options;
+  options.textAddress = 0x1000;
+  ProgramLinker linker(&context, options);
+  ASSERT_TRUE(succeeded(linker.checkTextAddress()));
+  std::vector<KeptUnitPlaces> places;
+  places.reserve(2);
+  std::vector<Location> labelPlaces[2];
+  for (int unit = 0; unit < 2; ++unit) {
+    labelPlaces[unit].assign(laidOut[unit].getLabels().size(),
+                             UnknownLoc::get(&context));
+    places.emplace_back(laidOut[unit].getLabels(), labelPlaces[unit],
+                        ArrayRef<PendingPlace>());
+    EXPECT_EQ(linker.addUnit(0, laidOut[unit].getEndAddress(),
+                             laidOut[unit].getLabels(), places.back()),
+              unit == 0 ? 0x1000u : 0x100cu);
+  }
+  ASSERT_TRUE(succeeded(linker.placeSections())) << diagnostics;
+  EXPECT_EQ(linker.getTextEnd(), 0x1020u);
 
   std::vector<LaidOutInstruction> resolved;
   for (int unit = 0; unit < 2; ++unit) {
     SmallVector<LaidOutInstruction> out;
-    ASSERT_TRUE(succeeded(ProgramLayout::resolvePending(
-        &context, pending[unit], starts[unit], findLabel, out)));
+    ASSERT_TRUE(succeeded(linker.resolvePending(unit, pending[unit], out)));
     size_t next = 0;
     for (LaidOutInstruction instruction : laidOut[unit].getInstructions()) {
       if (instruction.reference != LabelReference::Pending) {
-        instruction.address += starts[unit];
+        instruction.address += linker.getUnitStart(unit);
         resolved.push_back(instruction);
         continue;
       }
@@ -525,63 +531,28 @@ TEST_F(ProgramLayoutTest, UnitsLaidOutAloneResolveToTheWholeLayout) {
   EXPECT_TRUE(diagnostics.empty()) << diagnostics;
 }
 
-// What only the whole program can find (here a label never placed, a
-// branch out of reach) fails without a word when no places are given to
-// report at: the operations are gone by the time units are resolved.
-TEST_F(ProgramLayoutTest, PendingThatCannotResolveFailsUnreported) {
-  ASSERT_TRUE(succeeded(layOut(R"mlir(
-    %a0 = mavo.constant #mavotest.a0
-    %zero = mavo.constant #mavotest.zero
-    %far = mavo.constant #mavo.label<"far">
-    %nowhere = mavo.constant #mavo.label<"nowhere">
-    mavo.label %nowhere
-  )mlir"))) << diagnostics;
-  // Placed in the program above, which is not the unit.
-  sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(R"mlir(
-    %a0 = mavo.constant #mavotest.a0
-    %zero = mavo.constant #mavotest.zero
-    %far = mavo.constant #mavo.label<"far">
-    %nowhere = mavo.constant #mavo.label<"nowhere">
-    mavotest.beq %zero, %zero, %far : !mavo.label
-    mavotest.jal %a0, %nowhere : !mavo.label
-  )mlir"),
-                               SMLoc());
-  Block unit;
-  ASSERT_TRUE(succeeded(
-      parseSourceString(sourceMgr.getMemoryBuffer(2)->getBuffer(), &unit,
-                        ParserConfig(&context))));
-  FailureOr<ProgramLayout> laidOut =
-      ProgramLayout::computeUnit(&context, unit, LayoutOptions(), *names);
-  ASSERT_TRUE(succeeded(laidOut)) << diagnostics;
-  ArrayRef<LaidOutInstruction> instructions = laidOut->getInstructions();
-  ASSERT_EQ(instructions.size(), 2u);
-  EXPECT_EQ(instructions[0].reference, LabelReference::Pending);
-  EXPECT_EQ(instructions[1].reference, LabelReference::Pending);
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    if (label.getName() == "far")
-      return 0x1000;
-    return std::nullopt;
-  };
-  SmallVector<LaidOutInstruction> out;
-  // From 0: 4096 bytes, one branch reach too far; from 0x10 it reaches.
-  EXPECT_TRUE(failed(ProgramLayout::resolvePending(
-      &context, instructions.take_front(), 0, findLabel, out)));
-  out.clear();
-  EXPECT_TRUE(succeeded(ProgramLayout::resolvePending(
-      &context, instructions.take_front(), 0x10, findLabel, out)));
-  ASSERT_EQ(out.size(), 1u);
-  EXPECT_EQ(out[0].address, 0x10u);
-  EXPECT_EQ(immediate(out[0], 2), 0x1000 - 0x10);
-  EXPECT_EQ(out[0].reference, LabelReference::PcRelative);
-  // Never placed in the program.
-  EXPECT_TRUE(failed(ProgramLayout::resolvePending(
-      &context, instructions.drop_front(), 0, findLabel, out)));
-  EXPECT_TRUE(diagnostics.empty()) << diagnostics;
-}
+/// Collects the diagnostics reported on `context` while it lives, each as
+/// "location: message".
+struct ReportedDiagnostics {
+  explicit ReportedDiagnostics(MLIRContext *context)
+      : handler(context, [this](Diagnostic &diagnostic) {
+          std::string text;
+          llvm::raw_string_ostream os(text);
+          os << diagnostic.getLocation() << ": " << diagnostic.str();
+          for (const Diagnostic &note : diagnostic.getNotes())
+            os << " [note " << note.getLocation() << ": " << note.str()
+               << "]";
+          reported.push_back(text);
+          return success();
+        }) {}
+  std::vector<std::string> reported;
+  ScopedDiagnosticHandler handler;
+};
 
 // Given the places its units kept, the link step reports what the whole
 // program's layout would: every pending instruction that cannot be
-// resolved, at its place, naming its operand, and goes on after the first.
+// resolved, at its place, naming its operand, and goes on after the first;
+// the same instruction resolves where its unit starts near enough.
 TEST_F(ProgramLayoutTest, PendingReportedAtTheirPlaces) {
   sourceMgr.AddNewSourceBuffer(llvm::MemoryBuffer::getMemBufferCopy(R"mlir(
     %far = mavo.constant #mavo.label<"far">
@@ -596,8 +567,8 @@ TEST_F(ProgramLayoutTest, PendingReportedAtTheirPlaces) {
   ASSERT_TRUE(succeeded(
       parseSourceFile(sourceMgr, &program, ParserConfig(&context))));
   names = std::make_unique<SourceValueNames>(sourceMgr);
-  FailureOr<ProgramLayout> unit =
-      ProgramLayout::computeUnit(&context, program, LayoutOptions(), *names);
+  FailureOr<ProgramLayout> unit = ProgramLayout::layOutUnit(
+      &context, program, LayoutOptions(), *names, /*isOneOfMany=*/true);
   ASSERT_TRUE(succeeded(unit)) << diagnostics;
   ArrayRef<LaidOutInstruction> pending = unit->getInstructions();
   ASSERT_EQ(pending.size(), 3u);
@@ -605,39 +576,67 @@ TEST_F(ProgramLayoutTest, PendingReportedAtTheirPlaces) {
     return PendingPlace{FileLineColLoc::get(&context, "unit.mlir", line, 5),
                         operand.str()};
   };
-  PendingPlace places[] = {place(5, "operand #1 (%nowhere)"),
-                           place(7, "operand #2 (%far)"),
-                           place(8, "operand #2")};
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    if (label.getName() == "far")
-      return 0x1004;
-    return std::nullopt;
-  };
-  std::vector<std::string> reported;
-  {
-    ScopedDiagnosticHandler handler(&context, [&](Diagnostic &diagnostic) {
-      std::string text;
-      llvm::raw_string_ostream os(text);
-      os << diagnostic.getLocation() << ": " << diagnostic.str();
-      reported.push_back(text);
-      return success();
-    });
+  PendingPlace pendingPlaces[] = {place(5, "operand #1 (%nowhere)"),
+                                  place(7, "operand #2 (%far)"),
+                                  place(8, "operand #2")};
+  // "far" starts another unit of `farSize` bytes that goes first: from the
+  // bne 0xffc bytes later, 4100 bytes back, one word too far, and the beq
+  // just reaches it (-4096); 8 bytes less and both do.
+  auto far = PlacedLabel{vorlu::mavo::LabelAttr::get(&context, "far"), 0,
+                         nullptr};
+  Location farPlace[] = {FileLineColLoc::get(&context, "far.mlir", 1, 1)};
+  for (uint64_t farSize : {0xffcu, 0xff4u}) {
+    SCOPED_TRACE(farSize);
+    ProgramLinker linker(&context, LayoutOptions());
+    KeptUnitPlaces farPlaces(far, farPlace, {});
+    KeptUnitPlaces places({}, {}, pendingPlaces);
+    linker.addUnit(0, farSize, far, farPlaces);
+    EXPECT_EQ(linker.addUnit(0, unit->getEndAddress(), {}, places), farSize);
+    ASSERT_TRUE(succeeded(linker.placeSections()));
+    ReportedDiagnostics diagnostics(&context);
     SmallVector<LaidOutInstruction> out;
-    EXPECT_TRUE(failed(ProgramLayout::resolvePending(
-        &context, pending, 0, findLabel, out, getRV32ITarget(), places)));
-    // The bne at 8 reaches 0x1004 (4092 bytes), the beq at 4 does not (4096
-    // bytes, one word too far), the jal has no label to reach.
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].address, 8u);
-    EXPECT_EQ(immediate(out[0], 2), 0x1004 - 8);
+    EXPECT_TRUE(failed(linker.resolvePending(1, pending, out)));
+    std::vector<std::string> expected = {
+        "loc(\"unit.mlir\":5:5): 'mavotest.jal' op operand #1 (%nowhere) is "
+        "the label \"nowhere\", which is never placed in the program"};
+    if (farSize == 0xffcu)
+      expected.push_back(
+          "loc(\"unit.mlir\":8:5): 'mavotest.bne' op operand #2 is the "
+          "label \"far\" at a distance of -4100 bytes; a branch reaches "
+          "-4096 to 4094 bytes");
+    EXPECT_EQ(diagnostics.reported, expected);
+    // What reaches is laid out where its unit starts.
+    ASSERT_EQ(out.size(), farSize == 0xffcu ? 1u : 2u);
+    for (auto [index, branch] : llvm::enumerate(out)) {
+      uint64_t address = farSize + 4 + 4 * index;
+      EXPECT_EQ(branch.address, address);
+      EXPECT_EQ(immediate(branch, 2), -int64_t(address));
+      EXPECT_EQ(branch.reference, LabelReference::PcRelative);
+    }
   }
+}
+
+// The link step reports a label placed in two units at its later
+// placement, with a note at the first, and then places nothing.
+TEST_F(ProgramLayoutTest, LabelPlacedInTwoUnits) {
+  auto label = PlacedLabel{vorlu::mavo::LabelAttr::get(&context, "twice"), 0,
+                           nullptr};
+  Location first[] = {FileLineColLoc::get(&context, "a.mlir", 3, 5)};
+  Location second[] = {FileLineColLoc::get(&context, "b.mlir", 7, 5)};
+  ProgramLinker linker(&context, LayoutOptions());
+  KeptUnitPlaces firstPlaces(label, first, {}), secondPlaces(label, second, {});
+  ReportedDiagnostics diagnostics(&context);
+  linker.addUnit(0, 4, label, firstPlaces);
+  EXPECT_TRUE(linker.placedEveryLabelOnce());
+  linker.addUnit(0, 4, label, secondPlaces);
+  EXPECT_FALSE(linker.placedEveryLabelOnce());
+  EXPECT_TRUE(failed(linker.placeSections()));
   std::vector<std::string> expected = {
-      "loc(\"unit.mlir\":5:5): 'mavotest.jal' op operand #1 (%nowhere) is "
-      "the label \"nowhere\", which is never placed in the program",
-      "loc(\"unit.mlir\":7:5): 'mavotest.beq' op operand #2 (%far) is the "
-      "label \"far\" at a distance of 4096 bytes; a branch reaches -4096 to "
-      "4094 bytes"};
-  EXPECT_EQ(reported, expected);
+      "loc(\"b.mlir\":7:5): 'mavo.label' op places the label \"twice\" a "
+      "second time [note loc(\"a.mlir\":3:5): first placed here]"};
+  EXPECT_EQ(diagnostics.reported, expected);
+  ASSERT_EQ(linker.getLabels().size(), 1u);
+  EXPECT_EQ(linker.getLabels()[0].address, 0u);
 }
 
 // The layout reads its target: the address space and the text section's

@@ -1,14 +1,16 @@
 //===- Layout.cpp - addresses and resolved labels of a program ------------===//
 //
-// Two passes over the program. The first gives every instruction its
+// A unit is laid out in two passes. The first gives every instruction its
 // address (the bytes its record says it takes) and every placed label the
-// address of the next instruction; then every memory region its address
-// after the text, and its name and labels theirs inside it. The second
-// reads every instruction's operand constants and turns a label operand
-// into the immediate its word holds, as the instruction's label fixup says;
-// `la` becomes the two real instructions it stands for. Words are never
-// built here: the layout only hands each instruction class the immediates
-// its own emitter encodes.
+// address of the next instruction, and lists the memory regions. The
+// second reads every instruction's operand constants and turns a label
+// operand into the immediate its word holds, as the instruction's label
+// fixup says; `la` becomes the two real instructions it stands for. What
+// the unit cannot know waits for the link step (`ProgramLinker`), which
+// places the units one after another and the regions after the text, gives
+// their names and labels their addresses and resolves what waited with the
+// same arithmetic. Words are never built here: the layout only hands each
+// instruction class the immediates its own emitter encodes.
 //
 //===----------------------------------------------------------------------===//
 
@@ -27,6 +29,7 @@
 #include "mlir/IR/Block.h"
 #include "mlir/IR/BuiltinOps.h"
 #include "llvm/ADT/DenseMap.h"
+#include "llvm/ADT/DenseSet.h"
 #include "llvm/Support/Format.h"
 #include "llvm/Support/MathExtras.h"
 
@@ -230,14 +233,14 @@ void TargetResolver::expandLoadAddress(
 class LayoutBuilder {
 public:
   LayoutBuilder(MLIRContext *context, const LayoutOptions &options,
-                const SourceValueNames &names, bool isUnit,
+                const SourceValueNames &names, bool isOneOfMany,
                 std::vector<LaidOutInstruction> &instructions,
                 std::vector<PlacedLabel> &labels,
                 std::vector<LaidOutRegion> &regions,
                 std::vector<LabelAttr> &externalLabels)
       : options(options), operands(names), instructions(instructions),
         labels(labels), regions(regions), externalLabels(externalLabels),
-        isUnit(isUnit), context(context),
+        isOneOfMany(isOneOfMany), context(context),
         resolver(context, *options.target) {}
 
   /// Lays out `program`; returns the address after its last instruction.
@@ -252,10 +255,6 @@ private:
   const InstructionFacts &getFacts(Operation *op);
   LogicalResult placeAll(Block &program);
   bool declareRegion(MemoryRegionOp region);
-  LogicalResult placeRegions(uint64_t textEnd);
-  LogicalResult checkRegionOverlaps(uint64_t textEnd);
-  LogicalResult checkDataSize();
-  LogicalResult placeRegionLabels();
   LogicalResult layOut(Operation *op, uint64_t address);
   LogicalResult layOutTarget(Operation *op, LabelFixup fixup,
                              LaidOutInstruction out, LabelAttr label);
@@ -274,9 +273,9 @@ private:
   std::vector<PlacedLabel> &labels;
   std::vector<LaidOutRegion> &regions;
   std::vector<LabelAttr> &externalLabels;
-  /// Whether the block is one unit of a program, whose other units place
-  /// labels too.
-  bool isUnit;
+  /// Whether the block is one of several units of a program, whose other
+  /// units place labels too.
+  bool isOneOfMany;
   MLIRContext *context;
   TargetResolver resolver;
 
@@ -284,6 +283,9 @@ private:
   std::vector<Placed> placed;
   uint64_t endAddress = 0;
   LabelPlacements placements;
+  /// The names and labels of the unit's regions, which the link step
+  /// places.
+  llvm::DenseSet<LabelAttr> regionLabels;
   /// Each placed label's position in `labels`.
   llvm::DenseMap<LabelAttr, size_t> labelPositions;
   llvm::DenseMap<OperationName, InstructionFacts> factsByName;
@@ -322,12 +324,6 @@ FailureOr<uint64_t> LayoutBuilder::run(Block &program) {
 
 LogicalResult LayoutBuilder::placeAll(Block &program) {
   const TargetDescription &target = *options.target;
-  if (!options.hasValidTextAddress()) {
-    return emitError(UnknownLoc::get(context))
-           << "text address " << hex(options.textAddress) << " is not a "
-           << target.xlen << "-bit address that is a multiple of "
-           << (1u << target.getTextSection().alignmentLog2);
-  }
   uint64_t address = options.textAddress;
   const uint64_t end = target.getAddressLimit();
   // Labels placed since the last instruction stand for the next one.
@@ -376,170 +372,36 @@ LogicalResult LayoutBuilder::placeAll(Block &program) {
   }
   settlePending();
   endAddress = address;
-  if (!placedAll)
-    return failure();
-  // A unit's regions go where the whole program's text ends, which only the
-  // whole program's layout knows.
-  if (isUnit)
-    return success();
-  return placeRegions(address);
+  return success(placedAll);
 }
 
 /// Records `region` in program order, its name and labels placed by it.
 bool LayoutBuilder::declareRegion(MemoryRegionOp region) {
   const TargetDescription &target = *options.target;
-  bool placedNames = placements.placeName(
-      LabelAttr::get(context, region.getRegionName()), region);
-  for (const MemoryRegionOp::RegionLabel &label : region.getRegionLabels())
-    placedNames &=
-        placements.placeName(LabelAttr::get(context, label.name), region);
+  auto placeName = [&](StringRef name) {
+    auto label = LabelAttr::get(context, name);
+    regionLabels.insert(label);
+    return placements.placeName(label, region);
+  };
+  bool placedNames = placeName(region.getRegionName());
+  std::vector<LaidOutRegion::Label> labels;
+  for (const MemoryRegionOp::RegionLabel &label : region.getRegionLabels()) {
+    placedNames &= placeName(label.name);
+    labels.push_back({label.name.str(), uint64_t(label.offset),
+                      label.isGlobal});
+  }
   ArrayRef<uint8_t> contents = region.getInitialContents();
+  std::optional<int64_t> fixed = region.getAddress();
   regions.push_back({region.getRegionName().str(),
-                     region.getAddress() ? uint64_t(*region.getAddress()) : 0,
+                     fixed ? uint64_t(*fixed) : 0,
                      uint64_t(region.getSize()),
                      uint64_t(region.getAlignment()),
                      std::vector<uint8_t>(contents.begin(), contents.end()),
                      target.getSection(contents.empty() ? SectionKind::ZeroData
                                                         : SectionKind::Data),
-                     region.isRegionNameGlobal(), region});
+                     region.isRegionNameGlobal(), region, fixed.has_value(),
+                     std::move(labels)});
   return placedNames;
-}
-
-// The regions without an address of their own follow one another from the
-// data address: those with contents first, then those of zeros, each in
-// program order, as a linker puts .data before .bss.
-LogicalResult LayoutBuilder::placeRegions(uint64_t textEnd) {
-  if (regions.empty())
-    return success();
-  const TargetDescription &target = *options.target;
-  uint64_t next = options.dataAddress
-                      ? *options.dataAddress
-                      : llvm::alignTo(textEnd, kDefaultDataAlignment);
-  auto isPlacedHere = [&](const LaidOutRegion &region, SectionKind kind) {
-    return region.section == target.getSection(kind) &&
-           !cast<MemoryRegionOp>(region.source).getAddress();
-  };
-  for (SectionKind kind : {SectionKind::Data, SectionKind::ZeroData}) {
-    // A linker starts a section at a multiple of the largest alignment of
-    // what it holds; so does the layout, so that the regions are where a
-    // linker puts them.
-    uint64_t sectionAlignment = 1;
-    for (const LaidOutRegion &region : regions)
-      if (isPlacedHere(region, kind))
-        sectionAlignment = std::max(sectionAlignment, region.alignment);
-    next = llvm::alignTo(next, sectionAlignment);
-    for (LaidOutRegion &region : regions) {
-      if (!isPlacedHere(region, kind))
-        continue;
-      region.address = llvm::alignTo(next, region.alignment);
-      next = region.getEndAddress();
-    }
-  }
-  // In address order; regions at one address (an overlap, reported next)
-  // stay in program order, so the report names them in that order.
-  std::vector<size_t> order(regions.size());
-  std::iota(order.begin(), order.end(), size_t(0));
-  llvm::sort(order, [&](size_t a, size_t b) {
-    return std::make_pair(regions[a].address, a) <
-           std::make_pair(regions[b].address, b);
-  });
-  std::vector<LaidOutRegion> sorted;
-  sorted.reserve(regions.size());
-  for (size_t index : order)
-    sorted.push_back(std::move(regions[index]));
-  regions = std::move(sorted);
-  if (failed(checkRegionOverlaps(textEnd)))
-    return failure();
-  return placeRegionLabels();
-}
-
-/// "0x00001000 to 0x0000100f": the bytes from `address` on, `size` of them.
-static std::string describeBytes(uint64_t address, uint64_t size) {
-  return hex(address) + " to " + hex(address + size - 1);
-}
-
-LogicalResult LayoutBuilder::checkRegionOverlaps(uint64_t textEnd) {
-  const TargetDescription &target = *options.target;
-  const uint64_t limit = target.getAddressLimit();
-  uint64_t textStart = options.textAddress;
-  bool fits = true;
-  // The region that reaches furthest of those before, in address order.
-  const LaidOutRegion *furthest = nullptr;
-  for (const LaidOutRegion &region : regions) {
-    auto report = [&] {
-      fits = false;
-      return region.source->emitOpError()
-             << "places the region \"" << region.name << "\" at "
-             << describeBytes(region.address, region.size);
-    };
-    if (region.getEndAddress() > limit)
-      report() << ", past the " << target.xlen << "-bit address space";
-    else if (region.address < textEnd && textStart < region.getEndAddress())
-      report() << ", which overlaps the text at "
-               << describeBytes(textStart, textEnd - textStart);
-    else if (furthest && region.address < furthest->getEndAddress()) {
-      InFlightDiagnostic diagnostic = report();
-      diagnostic << ", which overlaps the region \"" << furthest->name
-                 << "\" at "
-                 << describeBytes(furthest->address, furthest->size);
-      diagnostic.attachNote(furthest->source->getLoc())
-          << "the region \"" << furthest->name << "\" is declared here";
-    }
-    if (!furthest || region.getEndAddress() > furthest->getEndAddress())
-      furthest = &region;
-  }
-  if (!fits)
-    return failure();
-  return checkDataSize();
-}
-
-// Every output and the model hold each initialized region whole, its zeros
-// after the initial bytes included: the region that takes them past the
-// limit is an error, not a file or a memory image of gigabytes.
-LogicalResult LayoutBuilder::checkDataSize() {
-  unsigned data = options.target->getSection(SectionKind::Data);
-  uint64_t total = 0;
-  for (const LaidOutRegion &region : regions) {
-    if (region.section != data)
-      continue;
-    total += region.size;
-    if (total > kMaxDataSectionSize)
-      return region.source->emitOpError()
-             << "takes the program's initialized data to " << total
-             << " bytes, more than the " << (kMaxDataSectionSize >> 20)
-             << " MiB it may take; a region of zeros (without `bytes`) goes "
-                "into .bss, which takes no room";
-  }
-  return success();
-}
-
-LogicalResult LayoutBuilder::placeRegionLabels() {
-  const TargetDescription &target = *options.target;
-  bool placedAll = true;
-  auto place = [&](const LaidOutRegion &region, StringRef name, uint64_t offset,
-                   bool isGlobal) {
-    uint64_t address = region.address + offset;
-    // The end of a region that ends at the top of the address space has no
-    // address.
-    if (address >= target.getAddressLimit()) {
-      region.source->emitOpError()
-          << "places the label \"" << name << "\" at " << hex(address)
-          << ", past the " << target.xlen << "-bit address space";
-      placedAll = false;
-      return;
-    }
-    auto label = LabelAttr::get(context, name);
-    labelPositions.try_emplace(label, labels.size());
-    labels.push_back({label, uint32_t(address), region.source, region.section,
-                      isGlobal || name == kEntryLabelName});
-  };
-  for (const LaidOutRegion &region : regions) {
-    place(region, region.name, 0, region.isGlobal);
-    for (const MemoryRegionOp::RegionLabel &label :
-         cast<MemoryRegionOp>(region.source).getRegionLabels())
-      place(region, label.name, label.offset, label.isGlobal);
-  }
-  return success(placedAll);
 }
 
 std::optional<uint64_t> LayoutBuilder::findLabel(LabelAttr label) const {
@@ -590,9 +452,11 @@ LogicalResult LayoutBuilder::layOutTarget(Operation *op, LabelFixup fixup,
                                           LaidOutInstruction out,
                                           LabelAttr label) {
   std::optional<uint64_t> target = findLabel(label);
-  // A unit leaves to the whole program what it cannot know: the address of
-  // a label placed elsewhere, and every absolute address.
-  if (isUnit && (!target || fixup == LabelFixup::AbsoluteHigh)) {
+  // A unit leaves to the link step what it cannot know: the address of a
+  // region's label; in one of several units, the address of a label placed
+  // elsewhere, and every absolute address.
+  bool waits = !target && (isOneOfMany || regionLabels.contains(label));
+  if (waits || (isOneOfMany && fixup == LabelFixup::AbsoluteHigh)) {
     out.label = label;
     out.reference = LabelReference::Pending;
     instructions.push_back(std::move(out));
@@ -692,38 +556,6 @@ std::string vorlu::mavotest::program::detail::describeLabelPastLimit(
          "-bit address space";
 }
 
-FailureOr<ProgramLayout>
-ProgramLayout::layOutBlock(MLIRContext *context, Block &block,
-                           const LayoutOptions &options,
-                           const SourceValueNames &names, bool isUnit) {
-  ProgramLayout layout;
-  layout.target = options.target;
-  layout.startAddress = uint32_t(options.textAddress);
-  LayoutBuilder builder(context, options, names, isUnit, layout.instructions,
-                        layout.labels, layout.regions, layout.externalLabels);
-  FailureOr<uint64_t> end = builder.run(block);
-  if (failed(end))
-    return failure();
-  layout.endAddress = *end;
-  if (isUnit)
-    return layout;
-  StringRef entry = options.entry.empty() ? StringRef(kEntryLabelName)
-                                          : StringRef(options.entry);
-  auto found = llvm::find_if(layout.labels, [&](const PlacedLabel &label) {
-    return label.label.getName() == entry;
-  });
-  if (found != layout.labels.end()) {
-    found->isGlobal = true;
-    layout.entry = found - layout.labels.begin();
-  } else if (!options.entry.empty()) {
-    Location where = block.empty() ? Location(UnknownLoc::get(context))
-                                   : block.front().getLoc();
-    return emitError(where)
-           << "the program's entry \"" << entry << "\" is never placed in it";
-  }
-  return layout;
-}
-
 std::vector<DataSectionImage>
 ProgramLayout::getDataSections(bool withBytes) const {
   std::vector<DataSectionImage> images;
@@ -779,41 +611,303 @@ LayoutOptions vorlu::mavotest::program::applyProgramPlacement(
   return options;
 }
 
+
+//===----------------------------------------------------------------------===//
+// Units
+//===----------------------------------------------------------------------===//
+
+FailureOr<ProgramLayout>
+ProgramLayout::layOutUnit(MLIRContext *context, Block &unit,
+                          const LayoutOptions &options,
+                          const SourceValueNames &names, bool isOneOfMany) {
+  // One of several units does not know where it goes: it is laid out from
+  // 0, and the link step moves it.
+  LayoutOptions from = options;
+  if (isOneOfMany)
+    from.textAddress = 0;
+  ProgramLayout layout;
+  layout.target = options.target;
+  layout.startAddress = uint32_t(from.textAddress);
+  LayoutBuilder builder(context, from, names, isOneOfMany, layout.instructions,
+                        layout.labels, layout.regions, layout.externalLabels);
+  FailureOr<uint64_t> end = builder.run(unit);
+  if (failed(end))
+    return failure();
+  layout.endAddress = *end;
+  return layout;
+}
+
+UnitPlaces::~UnitPlaces() = default;
+
+InFlightDiagnostic KeptUnitPlaces::atLabel(size_t index) {
+  StringRef placement = labels[index].section == 0
+                            ? vorlu::mavo::LabelOp::getOperationName()
+                            : MemoryRegionOp::getOperationName();
+  return emitError(labelPlaces[index]) << "'" << placement << "' op ";
+}
+
+InFlightDiagnostic vorlu::mavotest::program::emitRegionError(
+    const LaidOutRegion &region) {
+  if (region.source)
+    return region.source->emitOpError();
+  return emitError(*region.location)
+         << "'" << MemoryRegionOp::getOperationName() << "' op ";
+}
+
+Location
+vorlu::mavotest::program::getRegionLocation(const LaidOutRegion &region) {
+  return region.source ? region.source->getLoc() : *region.location;
+}
+
+InFlightDiagnostic
+KeptUnitPlaces::atPendingOperand(size_t index,
+                                 const LaidOutInstruction &instruction) {
+  const PendingPlace &place = pending[index];
+  return emitError(place.location) << "'" << instruction.name.getStringRef()
+                                   << "' op " << place.operand;
+}
+
+void KeptUnitPlaces::atInstructionsFrom(
+    uint64_t offset, function_ref<void(InFlightDiagnostic &)> describe) {
+  for (const InstructionPlace &place : instructions)
+    if (place.address >= offset) {
+      InFlightDiagnostic diagnostic = emitError(place.location)
+                                      << "'" << place.name << "' op ";
+      describe(diagnostic);
+    }
+}
+
+namespace {
+
+/// The places of a unit whose operations live: diagnostics are the
+/// operations' own.
+class LiveUnitPlaces : public UnitPlaces {
+public:
+  LiveUnitPlaces(const ProgramLayout &layout, const SourceValueNames &names)
+      : layout(layout), operands(names) {}
+
+  InFlightDiagnostic atLabel(size_t index) override {
+    return layout.getLabels()[index].placement->emitOpError();
+  }
+  Location getLabelLocation(size_t index) override {
+    return layout.getLabels()[index].placement->getLoc();
+  }
+  InFlightDiagnostic
+  atPendingOperand(size_t, const LaidOutInstruction &instruction) override {
+    Operation *op = instruction.source;
+    return operands.emitOperandDiagnostic(op, op->getOpOperands().back());
+  }
+  void atInstructionsFrom(
+      uint64_t offset,
+      function_ref<void(InFlightDiagnostic &)> describe) override {
+    Operation *previous = nullptr;
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      if (instruction.address - layout.getStartAddress() < offset ||
+          instruction.source == previous)
+        continue;
+      previous = instruction.source;
+      InFlightDiagnostic diagnostic = previous->emitOpError();
+      describe(diagnostic);
+    }
+  }
+
+private:
+  const ProgramLayout &layout;
+  OperandReader operands;
+};
+
+} // namespace
+
 FailureOr<ProgramLayout> ProgramLayout::compute(MLIRContext *context,
                                                 Block &program,
                                                 const LayoutOptions &options,
                                                 const SourceValueNames &names) {
-  return layOutBlock(context, program, options, names, /*isUnit=*/false);
+  ProgramLinker linker(context, options);
+  if (failed(linker.checkTextAddress()))
+    return failure();
+  FailureOr<ProgramLayout> layout =
+      layOutUnit(context, program, options, names, /*isOneOfMany=*/false);
+  if (failed(layout))
+    return failure();
+  LiveUnitPlaces places(*layout, names);
+  linker.addUnit(options.textAddress,
+                 layout->endAddress - options.textAddress, layout->labels,
+                 places);
+  linker.addRegions(layout->regions);
+  if (failed(linker.placeSections()))
+    return failure();
+  FailureOr<std::vector<LaidOutInstruction>> instructions =
+      linker.linkInstructions(0, std::move(layout->instructions));
+  if (failed(instructions))
+    return failure();
+  Location where = program.empty() ? Location(UnknownLoc::get(context))
+                                   : program.front().getLoc();
+  FailureOr<ProgramLayout> linked =
+      linker.finish(where, std::move(*instructions));
+  if (failed(linked))
+    return failure();
+  linked->externalLabels = std::move(layout->externalLabels);
+  return linked;
 }
 
-FailureOr<ProgramLayout>
-ProgramLayout::computeUnit(MLIRContext *context, Block &unit,
-                           const LayoutOptions &options,
-                           const SourceValueNames &names) {
-  LayoutOptions fromZero = options;
-  fromZero.textAddress = 0;
-  return layOutBlock(context, unit, fromZero, names, /*isUnit=*/true);
+//===----------------------------------------------------------------------===//
+// The link step
+//===----------------------------------------------------------------------===//
+
+struct ProgramLinker::Implementation {
+  Implementation(MLIRContext *context, const LayoutOptions &options)
+      : context(context), options(options),
+        resolver(context, *options.target) {}
+
+  LogicalResult placeRegions(uint64_t textEnd);
+  LogicalResult checkRegionOverlaps(uint64_t textEnd);
+  LogicalResult checkDataSize();
+  LogicalResult placeRegionLabels();
+
+  MLIRContext *context;
+  LayoutOptions options;
+  TargetResolver resolver;
+  /// Every placed label at its address in the program, and its position
+  /// there.
+  std::vector<PlacedLabel> labels;
+  llvm::DenseMap<LabelAttr, size_t> positions;
+  /// Each text label's unit and position among the unit's labels, and
+  /// where the first placed at or past the end of the address space is.
+  std::vector<std::pair<unsigned, size_t>> origins;
+  std::optional<size_t> firstLabelPastLimit;
+  /// The regions' names and labels that units list, with where.
+  llvm::DenseMap<LabelAttr, std::pair<unsigned, size_t>> regionNames;
+  bool placedOnce = true;
+  std::vector<LaidOutRegion> regions;
+};
+
+ProgramLinker::ProgramLinker(MLIRContext *context, const LayoutOptions &options)
+    : implementation(std::make_unique<Implementation>(context, options)),
+      textEnd(options.textAddress) {}
+
+ProgramLinker::~ProgramLinker() = default;
+
+LogicalResult ProgramLinker::checkTextAddress() const {
+  const LayoutOptions &options = implementation->options;
+  if (options.hasValidTextAddress())
+    return success();
+  const TargetDescription &target = *options.target;
+  return emitError(UnknownLoc::get(implementation->context))
+         << "text address " << hex(options.textAddress) << " is not a "
+         << target.xlen << "-bit address that is a multiple of "
+         << (1u << target.getTextSection().alignmentLog2);
 }
 
-LogicalResult ProgramLayout::resolvePending(
-    MLIRContext *context, ArrayRef<LaidOutInstruction> pending,
-    uint64_t unitStart, function_ref<std::optional<uint64_t>(LabelAttr)> findLabel,
-    SmallVectorImpl<LaidOutInstruction> &out, const TargetDescription &target,
-    ArrayRef<PendingPlace> places, bool externalLabels) {
-  TargetResolver resolver(context, target);
+uint64_t ProgramLinker::addUnit(uint64_t laidOutFrom, uint64_t size,
+                                ArrayRef<PlacedLabel> labels,
+                                UnitPlaces &places) {
+  Implementation &linked = *implementation;
+  uint64_t start = textEnd;
+  const uint64_t limit = linked.options.target->getAddressLimit();
+  auto unit = unsigned(units.size());
+  units.push_back({start, laidOutFrom, size, &places});
+  linked.labels.reserve(linked.labels.size() + labels.size());
+  for (auto [index, label] : llvm::enumerate(labels)) {
+    // Where the label was placed first, if it was.
+    std::optional<std::pair<unsigned, size_t>> first;
+    auto text = linked.positions.find(label.label);
+    if (text != linked.positions.end())
+      first = linked.origins[text->second];
+    else if (auto region = linked.regionNames.find(label.label);
+             region != linked.regionNames.end())
+      first = region->second;
+    if (first) {
+      // Reported at each later placement; nothing is laid out then.
+      linked.placedOnce = false;
+      InFlightDiagnostic diagnostic =
+          places.atLabel(index) << "places the label \""
+                                << label.label.getName()
+                                << "\" a second time";
+      diagnostic.attachNote(
+          units[first->first].places->getLabelLocation(first->second))
+          << "first placed here";
+      continue;
+    }
+    // A region's name or label gets its address with the region.
+    if (label.section != 0) {
+      linked.regionNames.try_emplace(label.label, unit, index);
+      continue;
+    }
+    uint64_t address = start + (label.address - laidOutFrom);
+    if (address >= limit && !linked.firstLabelPastLimit)
+      linked.firstLabelPastLimit = linked.labels.size();
+    linked.positions.try_emplace(label.label, linked.labels.size());
+    linked.labels.push_back(label);
+    linked.labels.back().address = uint32_t(address);
+    linked.origins.push_back({unit, index});
+  }
+  textEnd = start + size;
+  return start;
+}
+
+bool ProgramLinker::placedEveryLabelOnce() const {
+  return implementation->placedOnce;
+}
+
+void ProgramLinker::addRegions(ArrayRef<LaidOutRegion> regions) {
+  llvm::append_range(implementation->regions, regions);
+}
+
+LogicalResult ProgramLinker::placeSections() {
+  Implementation &linked = *implementation;
+  if (!linked.placedOnce)
+    return failure();
+  const uint64_t limit = linked.options.target->getAddressLimit();
+  if (textEnd >= limit) {
+    // Every instruction at or past the end, then the first label there,
+    // which would stand for the end itself.
+    std::string past =
+        program::detail::describeInstructionPastLimit(linked.options);
+    bool reported = false;
+    for (const Unit &unit : units)
+      if (unit.start + unit.size > limit) {
+        uint64_t offset = unit.start >= limit ? 0 : limit - unit.start;
+        unit.places->atInstructionsFrom(
+            unit.laidOutFrom + offset, [&](InFlightDiagnostic &diagnostic) {
+              diagnostic << past;
+              reported = true;
+            });
+      }
+    if (linked.firstLabelPastLimit) {
+      auto [unit, index] = linked.origins[*linked.firstLabelPastLimit];
+      units[unit].places->atLabel(index)
+          << program::detail::describeLabelPastLimit(linked.options);
+      return failure();
+    }
+    if (reported)
+      return failure();
+  }
+  return linked.placeRegions(textEnd);
+}
+
+std::optional<uint64_t> ProgramLinker::findLabel(LabelAttr label) const {
+  auto it = implementation->positions.find(label);
+  if (it == implementation->positions.end())
+    return std::nullopt;
+  return implementation->labels[it->second].address;
+}
+
+LogicalResult ProgramLinker::resolvePending(
+    size_t unit, ArrayRef<LaidOutInstruction> pending,
+    SmallVectorImpl<LaidOutInstruction> &out, size_t first,
+    bool externalLabels) {
+  const Unit &placed = units[unit];
+  const TargetResolver &resolver = implementation->resolver;
+  externalLabels |= implementation->options.externalLabels;
   bool resolvedAll = true;
   for (auto [index, instruction] : llvm::enumerate(pending)) {
     // What the instruction's own layout would have said, at its place.
     auto report = [&, &instruction = instruction,
                    index = index](const TargetResolution &resolution) {
       resolvedAll = false;
-      if (places.empty())
-        return;
-      const PendingPlace &place = places[index];
       (void)reportTargetProblem(
           [&] {
-            return mlir::emitError(place.location)
-                   << "'" << instruction.name << "' op " << place.operand
+            return placed.places->atPendingOperand(first + index, instruction)
                    << " is the label \"" << instruction.label.getName()
                    << "\"";
           },
@@ -827,19 +921,218 @@ LogicalResult ProgramLayout::resolvePending(
       report(TargetResolution());
       continue;
     }
-    LaidOutInstruction placed = instruction;
-    placed.address = uint32_t(unitStart + instruction.address);
-    placed.reference = LabelReference::None;
+    LaidOutInstruction moved = instruction;
+    moved.address =
+        uint32_t(placed.start + (instruction.address - placed.laidOutFrom));
+    moved.reference = LabelReference::None;
     LabelFixup fixup =
         instruction.name.getInterface<MachineInstructionOpInterface>()
             ->getLabelFixup();
     if (fixup == LabelFixup::LoadAddress && !resolver.canExpandLoadAddress())
       return failure();
-    TargetResolution resolution =
-        resolver.resolve(fixup, std::move(placed), instruction.label, *target,
-                         out, external);
+    TargetResolution resolution = resolver.resolve(
+        fixup, std::move(moved), instruction.label, *target, out, external);
     if (resolution.problem != TargetProblem::None)
       report(resolution);
   }
   return success(resolvedAll);
 }
+
+FailureOr<std::vector<LaidOutInstruction>>
+ProgramLinker::linkInstructions(size_t unit,
+                                std::vector<LaidOutInstruction> instructions) {
+  const Unit &placed = units[unit];
+  std::vector<LaidOutInstruction> pending;
+  for (const LaidOutInstruction &instruction : instructions)
+    if (instruction.reference == LabelReference::Pending)
+      pending.push_back(instruction);
+  uint64_t shift = placed.start - placed.laidOutFrom;
+  if (pending.empty() && shift == 0)
+    return instructions;
+  SmallVector<LaidOutInstruction, 0> resolved;
+  if (failed(resolvePending(unit, pending, resolved)))
+    return failure();
+  // Each pending instruction in its place, both halves of an `la`.
+  std::vector<LaidOutInstruction> linked;
+  linked.reserve(instructions.size() + pending.size());
+  size_t next = 0;
+  for (LaidOutInstruction &instruction : instructions) {
+    if (instruction.reference != LabelReference::Pending) {
+      instruction.address += uint32_t(shift);
+      linked.push_back(std::move(instruction));
+      continue;
+    }
+    size_t count = resolved[next].startsLoadAddress ? 2 : 1;
+    for (size_t i = 0; i < count; ++i)
+      linked.push_back(std::move(resolved[next++]));
+  }
+  return linked;
+}
+
+ArrayRef<PlacedLabel> ProgramLinker::getLabels() const {
+  return implementation->labels;
+}
+
+FailureOr<ProgramLayout>
+ProgramLinker::finish(Location where,
+                      std::vector<LaidOutInstruction> instructions) {
+  Implementation &linked = *implementation;
+  const LayoutOptions &options = linked.options;
+  ProgramLayout layout;
+  layout.instructions = std::move(instructions);
+  layout.target = options.target;
+  layout.startAddress = uint32_t(options.textAddress);
+  layout.endAddress = textEnd;
+  layout.labels = std::move(linked.labels);
+  layout.regions = std::move(linked.regions);
+  StringRef entry = options.entry.empty() ? StringRef(kEntryLabelName)
+                                          : StringRef(options.entry);
+  auto found = llvm::find_if(layout.labels, [&](const PlacedLabel &label) {
+    return label.label.getName() == entry;
+  });
+  if (found != layout.labels.end()) {
+    found->isGlobal = true;
+    layout.entry = found - layout.labels.begin();
+  } else if (!options.entry.empty()) {
+    return emitError(where)
+           << "the program's entry \"" << entry << "\" is never placed in it";
+  }
+  return layout;
+}
+
+// The regions without an address of their own follow one another from the
+// data address: those with contents first, then those of zeros, each in
+// program order, as a linker puts .data before .bss.
+LogicalResult ProgramLinker::Implementation::placeRegions(uint64_t textEnd) {
+  if (regions.empty())
+    return success();
+  const TargetDescription &target = *options.target;
+  uint64_t next = options.dataAddress
+                      ? *options.dataAddress
+                      : llvm::alignTo(textEnd, kDefaultDataAlignment);
+  auto isPlacedHere = [&](const LaidOutRegion &region, SectionKind kind) {
+    return region.section == target.getSection(kind) &&
+           !region.hasFixedAddress;
+  };
+  for (SectionKind kind : {SectionKind::Data, SectionKind::ZeroData}) {
+    // A linker starts a section at a multiple of the largest alignment of
+    // what it holds; so does the layout, so that the regions are where a
+    // linker puts them.
+    uint64_t sectionAlignment = 1;
+    for (const LaidOutRegion &region : regions)
+      if (isPlacedHere(region, kind))
+        sectionAlignment = std::max(sectionAlignment, region.alignment);
+    next = llvm::alignTo(next, sectionAlignment);
+    for (LaidOutRegion &region : regions) {
+      if (!isPlacedHere(region, kind))
+        continue;
+      region.address = llvm::alignTo(next, region.alignment);
+      next = region.getEndAddress();
+    }
+  }
+  // In address order; regions at one address (an overlap, reported next)
+  // stay in program order, so the report names them in that order.
+  std::vector<size_t> order(regions.size());
+  std::iota(order.begin(), order.end(), size_t(0));
+  llvm::sort(order, [&](size_t a, size_t b) {
+    return std::make_pair(regions[a].address, a) <
+           std::make_pair(regions[b].address, b);
+  });
+  std::vector<LaidOutRegion> sorted;
+  sorted.reserve(regions.size());
+  for (size_t index : order)
+    sorted.push_back(std::move(regions[index]));
+  regions = std::move(sorted);
+  if (failed(checkRegionOverlaps(textEnd)))
+    return failure();
+  return placeRegionLabels();
+}
+
+/// "0x00001000 to 0x0000100f": the bytes from `address` on, `size` of them.
+static std::string describeBytes(uint64_t address, uint64_t size) {
+  return hex(address) + " to " + hex(address + size - 1);
+}
+
+LogicalResult ProgramLinker::Implementation::checkRegionOverlaps(uint64_t textEnd) {
+  const TargetDescription &target = *options.target;
+  const uint64_t limit = target.getAddressLimit();
+  uint64_t textStart = options.textAddress;
+  bool fits = true;
+  // The region that reaches furthest of those before, in address order.
+  const LaidOutRegion *furthest = nullptr;
+  for (const LaidOutRegion &region : regions) {
+    auto report = [&] {
+      fits = false;
+      return emitRegionError(region)
+             << "places the region \"" << region.name << "\" at "
+             << describeBytes(region.address, region.size);
+    };
+    if (region.getEndAddress() > limit)
+      report() << ", past the " << target.xlen << "-bit address space";
+    else if (region.address < textEnd && textStart < region.getEndAddress())
+      report() << ", which overlaps the text at "
+               << describeBytes(textStart, textEnd - textStart);
+    else if (furthest && region.address < furthest->getEndAddress()) {
+      InFlightDiagnostic diagnostic = report();
+      diagnostic << ", which overlaps the region \"" << furthest->name
+                 << "\" at "
+                 << describeBytes(furthest->address, furthest->size);
+      diagnostic.attachNote(getRegionLocation(*furthest))
+          << "the region \"" << furthest->name << "\" is declared here";
+    }
+    if (!furthest || region.getEndAddress() > furthest->getEndAddress())
+      furthest = &region;
+  }
+  if (!fits)
+    return failure();
+  return checkDataSize();
+}
+
+// Every output and the model hold each initialized region whole, its zeros
+// after the initial bytes included: the region that takes them past the
+// limit is an error, not a file or a memory image of gigabytes.
+LogicalResult ProgramLinker::Implementation::checkDataSize() {
+  unsigned data = options.target->getSection(SectionKind::Data);
+  uint64_t total = 0;
+  for (const LaidOutRegion &region : regions) {
+    if (region.section != data)
+      continue;
+    total += region.size;
+    if (total > kMaxDataSectionSize)
+      return emitRegionError(region)
+             << "takes the program's initialized data to " << total
+             << " bytes, more than the " << (kMaxDataSectionSize >> 20)
+             << " MiB it may take; a region of zeros (without `bytes`) goes "
+                "into .bss, which takes no room";
+  }
+  return success();
+}
+
+LogicalResult ProgramLinker::Implementation::placeRegionLabels() {
+  const TargetDescription &target = *options.target;
+  bool placedAll = true;
+  auto place = [&](const LaidOutRegion &region, StringRef name, uint64_t offset,
+                   bool isGlobal) {
+    uint64_t address = region.address + offset;
+    // The end of a region that ends at the top of the address space has no
+    // address.
+    if (address >= target.getAddressLimit()) {
+      emitRegionError(region)
+          << "places the label \"" << name << "\" at " << hex(address)
+          << ", past the " << target.xlen << "-bit address space";
+      placedAll = false;
+      return;
+    }
+    auto label = LabelAttr::get(context, name);
+    positions.try_emplace(label, labels.size());
+    labels.push_back({label, uint32_t(address), region.source, region.section,
+                      isGlobal || name == kEntryLabelName});
+  };
+  for (const LaidOutRegion &region : regions) {
+    place(region, region.name, 0, region.isGlobal);
+    for (const LaidOutRegion::Label &label : region.labels)
+      place(region, label.name, label.offset, label.isGlobal);
+  }
+  return success(placedAll);
+}
+

@@ -1,20 +1,20 @@
 //===- Link.cpp - a program's units put together --------------------------===//
 //
-// The link step: the units of a program, each laid out on its own from
-// address 0, get their starts and their labels' addresses; the
-// instructions that waited for other units' labels are resolved and the
-// program is written in program order. What only the whole program shows
-// (a label placed in two units, never placed or out of reach, a program
-// past the end of the address space, an object the MC layer refuses) is
-// reported here, at the places the units kept, in the whole program's
-// layout's words.
+// The link step of a program's outputs: the units of a program, each laid
+// out and emitted on its own from address 0, are linked by the layout's
+// link step (`ProgramLinker`: their starts, their labels' addresses, the
+// regions after the text, the instructions that waited) and the program is
+// written in program order, its data after its text. What only the whole
+// program shows (a label placed in two units, never placed or out of
+// reach, a program past the end of the address space, a region that does
+// not fit, an object the MC layer refuses) is reported here, at the places
+// the units kept, in the whole program's layout's words.
 //
 //===----------------------------------------------------------------------===//
 
 #include "Outputs.h"
 #include "Units.h"
 
-#include "llvm/ADT/DenseMap.h"
 #include "llvm/ADT/STLExtras.h"
 
 using namespace mlir;
@@ -22,73 +22,41 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
-/// Reports, as the whole program's layout does, every instruction that
-/// starts at or past the end of the address space, then the first label
-/// placed from there on, which would stand for the end itself. Units keep
-/// their instructions' places when the program may get there
-/// (`UnitOutput::keepsInstructionPlaces`).
-static LogicalResult checkAddressLimit(const EmissionOptions &options,
-                                       ArrayRef<UnitOutput> units,
-                                       ArrayRef<uint64_t> starts,
-                                       uint64_t end) {
-  const uint64_t limit = options.layout.target->getAddressLimit();
-  if (end < limit)
-    return success();
-  bool fits = true;
-  for (auto [unit, start] : llvm::zip_equal(units, starts))
-    for (const UnitOutput::InstructionPlace &place : unit.instructionPlaces)
-      if (start + place.address >= limit) {
-        emitError(place.location)
-            << "'" << place.name << "' op "
-            << describeInstructionPastLimit(options.layout);
-        fits = false;
-      }
-  for (auto [unit, start] : llvm::zip_equal(units, starts))
-    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces))
-      if (start + label.address >= limit) {
-        emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
-                         << "' op " << describeLabelPastLimit(options.layout);
-        return failure();
-      }
-  return success(fits);
+/// Gives each region of `unit` the place it is reported at: that of its
+/// name, the first of its names and labels among the unit's labels of
+/// other sections than the text.
+static void locateRegions(UnitOutput &unit) {
+  size_t next = 0;
+  for (LaidOutRegion &region : unit.regions) {
+    while (unit.labels[next].section == 0)
+      ++next;
+    region.location = unit.labelPlaces[next];
+    next += 1 + region.labels.size();
+  }
 }
 
-std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
+LogicalResult vorlu::mavotest::program::detail::linkUnits(
     MLIRContext *context, const EmissionOptions &options,
     const SourceValueNames &names, std::vector<UnitOutput> &units,
     raw_ostream &output) {
-  // Regions are placed after the whole text, by the whole program's layout.
-  if (llvm::any_of(units, [](const UnitOutput &unit) {
-        return unit.holdsRegions;
-      }))
-    return std::nullopt;
+  // An object refers to the labels no unit places: another object defines
+  // them.
+  LayoutOptions layoutOptions = options.layout;
+  layoutOptions.externalLabels |= options.format == OutputFormat::Object;
+  ProgramLinker linker(context, layoutOptions);
   // Sizes first: each unit starts where the one before it ends, and each
   // label it places is at its offset from there. A label placed again is
-  // reported at each later placement, as the whole program's layout does,
-  // which then lays out nothing.
-  std::vector<uint64_t> starts;
-  starts.reserve(units.size());
-  llvm::DenseMap<vorlu::mavo::LabelAttr, std::pair<uint64_t, Location>>
-      placed;
-  uint64_t address = options.layout.textAddress;
-  bool placedOnce = true;
+  // reported at each later placement, and nothing is written then.
+  std::vector<KeptUnitPlaces> places;
+  places.reserve(units.size());
   for (UnitOutput &unit : units) {
-    starts.push_back(address);
-    for (auto [label, place] : llvm::zip_equal(unit.labels, unit.labelPlaces)) {
-      auto [first, inserted] = placed.try_emplace(
-          label.label, std::make_pair(address + label.address, place));
-      if (inserted)
-        continue;
-      placedOnce = false;
-      InFlightDiagnostic diagnostic =
-          emitError(place) << "'" << vorlu::mavo::LabelOp::getOperationName()
-                           << "' op places the label \""
-                           << label.label.getName() << "\" a second time";
-      diagnostic.attachNote(first->second.second) << "first placed here";
-    }
-    address += unit.size;
+    places.emplace_back(unit.labels, unit.labelPlaces, unit.pendingPlaces,
+                        unit.instructionPlaces);
+    linker.addUnit(/*laidOutFrom=*/0, unit.size, unit.labels, places.back());
+    locateRegions(unit);
+    linker.addRegions(unit.regions);
   }
-  if (!placedOnce)
+  if (!linker.placedEveryLabelOnce())
     return failure();
   bool defaultSyntax = options.format == OutputFormat::Assembly &&
                        options.syntax == AssemblySyntax::Default;
@@ -99,28 +67,34 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     }
     return success();
   }
-  if (failed(checkAddressLimit(options, units, starts, address)))
+  if (failed(linker.placeSections()))
     return failure();
 
   // Then addresses: every pending instruction is resolved before anything
-  // is written, and each that cannot be is reported at its place.
-  auto findLabel = [&](vorlu::mavo::LabelAttr label) -> std::optional<uint64_t> {
-    auto it = placed.find(label);
-    if (it == placed.end())
-      return std::nullopt;
-    return it->second.first;
-  };
-  // An object refers to the labels no unit places: another object defines
-  // them.
-  bool externalLabels = options.layout.externalLabels ||
-                        options.format == OutputFormat::Object;
+  // is written, and each that cannot be is reported at its place. A
+  // listing and an executable are written from the whole linked layout,
+  // whose instructions the units kept.
+  bool writesLayout = ProgramEmitter::writesLinkedLayout(options.format);
+  std::vector<LaidOutInstruction> instructions;
   bool resolvedAll = true;
   for (size_t index = 0; index < units.size(); ++index) {
     UnitOutput &unit = units[index];
+    if (writesLayout) {
+      FailureOr<std::vector<LaidOutInstruction>> linked =
+          linker.linkInstructions(index, std::move(unit.pending));
+      unit.pending = {};
+      if (failed(linked)) {
+        resolvedAll = false;
+        continue;
+      }
+      if (instructions.empty())
+        instructions = std::move(*linked);
+      else
+        llvm::append_range(instructions, *linked);
+      continue;
+    }
     SmallVector<LaidOutInstruction, 0> out;
-    if (failed(ProgramLayout::resolvePending(
-            context, unit.pending, starts[index], findLabel, out,
-            *options.layout.target, unit.pendingPlaces, externalLabels))) {
+    if (failed(linker.resolvePending(index, unit.pending, out))) {
       resolvedAll = false;
       continue;
     }
@@ -129,20 +103,29 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
   }
   if (!resolvedAll)
     return failure();
+  // The entry of a program read unit by unit is reported at no place: the
+  // module that names it is not among the units.
+  FailureOr<ProgramLayout> linked =
+      linker.finish(UnknownLoc::get(context), std::move(instructions));
+  if (failed(linked))
+    return failure();
 
   // What is written from here on is kept only if all of it is: the caller
   // drops `output` on failure.
   ProgramEmitter writer(context, options, names, output);
-  std::vector<PlacedLabel> labels;
-  for (size_t index = 0; index < units.size(); ++index)
-    for (const PlacedLabel &label : units[index].labels)
-      labels.push_back({label.label, uint32_t(starts[index] + label.address),
-                        nullptr, label.section, label.isGlobal});
+  if (options.format != OutputFormat::Binary &&
+      options.format != OutputFormat::Executable &&
+      failed(writer.checkDataSpan(*linked)))
+    return failure();
+  if (writesLayout)
+    return writer.writeLaidOut(*linked);
+  ArrayRef<PlacedLabel> labels = linked->getLabels();
   writer.writeHeader(labels);
 
   ObjectContents object(*options.layout.target, options.layout.textAddress);
   if (options.format == OutputFormat::Object) {
-    object.reserve((address - options.layout.textAddress) / 4);
+    object.reserve((linked->getEndAddress() - options.layout.textAddress) / 4);
+    object.addDataSections(linked->getDataSections());
     for (const PlacedLabel &label : labels)
       object.addLabel(label);
   }
@@ -180,6 +163,7 @@ std::optional<LogicalResult> vorlu::mavotest::program::detail::linkUnits(
     unit.text.clear();
     unit.text.shrink_to_fit();
   }
+  writer.writeData(*linked);
   if (options.format == OutputFormat::Object) {
     // An object the MC layer refuses, at the program's first instruction.
     std::string error;

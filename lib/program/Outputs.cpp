@@ -266,13 +266,13 @@ translateParsedInput(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
   if (failed(prepareInput(*sourceMgr, context, options.trustBytecode)))
     return failure();
 
-  if (program::detail::canTranslateByUnits(options))
-    if (std::optional<LogicalResult> byUnits =
-            program::detail::translateByUnits(sourceMgr, context, options, output)) {
-      if (options.translatedByUnits)
-        *options.translatedByUnits = true;
-      return *byUnits;
-    }
+  if (std::optional<LogicalResult> byUnits =
+          program::detail::translateByUnits(sourceMgr, context, options,
+                                            output)) {
+    if (options.translatedByUnits)
+      *options.translatedByUnits = true;
+    return *byUnits;
+  }
 
   Block program;
   if (failed(parseSourceFile(sourceMgr, &program, ParserConfig(context))))

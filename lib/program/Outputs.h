@@ -368,7 +368,7 @@ public:
         continue;
       for (const LaidOutRegion *region : image.regions)
         if (region->getEndAddress() - image.address > kMaxDataSectionSize)
-          return region->source->emitOpError()
+          return emitRegionError(*region)
                  << "ends .data " << (region->getEndAddress() - image.address)
                  << " bytes after its start at "
                  << llvm::formatv("{0:x8}", image.address).str()
@@ -389,8 +389,8 @@ public:
     LayoutOptions layoutOptions = options.layout;
     layoutOptions.externalLabels |= options.format == OutputFormat::Object;
     FailureOr<ProgramLayout> layout =
-        unit ? ProgramLayout::computeUnit(context, program, layoutOptions,
-                                          names)
+        unit ? ProgramLayout::layOutUnit(context, program, layoutOptions,
+                                         names, /*isOneOfMany=*/true)
              : ProgramLayout::compute(context, program, layoutOptions, names);
     if (failed(layout))
       return failure();
@@ -406,13 +406,13 @@ public:
       text.reserveExtraSpace(9 * layout->getInstructions().size());
     LogicalResult emitted = emitLaidOut(*layout);
     if (unit) {
-      unit->holdsRegions = !layout->getRegions().empty();
       unit->size = layout->getEndAddress();
       for (const PlacedLabel &label : layout->getLabels()) {
         unit->labels.push_back({label.label, label.address, nullptr,
                                 label.section, label.isGlobal});
         unit->labelPlaces.push_back(label.placement->getLoc());
       }
+      keepRegions(layout->getRegions());
       keepInstructionPlaces(layout->getInstructions());
     }
     return emitted;
@@ -506,7 +506,7 @@ public:
       endLine(instruction.source);
       return success();
     }
-    // An executable is written whole, never by units; its words are these.
+    // An executable is written from the linked layout; its words are these.
     case OutputFormat::Executable:
     case OutputFormat::Object: {
       std::optional<uint32_t> word = getMachineWord(instruction);
@@ -579,18 +579,15 @@ private:
   /// section's bytes.
   void writeDataAssembly(const ProgramLayout &layout) {
     const TargetDescription &target = *options.layout.target;
-    // The regions' labels follow the text's, each region's together.
-    llvm::DenseMap<Operation *, ArrayRef<PlacedLabel>> regionLabels;
-    ArrayRef<PlacedLabel> labels = layout.getLabels();
-    for (size_t begin = 0; begin < labels.size();) {
-      size_t end = begin + 1;
-      while (end < labels.size() &&
-             labels[end].placement == labels[begin].placement)
-        ++end;
-      if (labels[begin].section != 0)
-        regionLabels[labels[begin].placement] =
-            labels.slice(begin, end - begin);
-      begin = end;
+    // The regions' labels follow the text's: each region's name, then its
+    // labels, region after region in address order.
+    llvm::DenseMap<const LaidOutRegion *, ArrayRef<PlacedLabel>> regionLabels;
+    ArrayRef<PlacedLabel> labels = layout.getLabels().drop_while(
+        [](const PlacedLabel &label) { return label.section == 0; });
+    for (const LaidOutRegion &region : layout.getRegions()) {
+      size_t count = std::min(labels.size(), 1 + region.labels.size());
+      regionLabels[&region] = labels.take_front(count);
+      labels = labels.drop_front(count);
     }
     for (const DataSectionImage &image : layout.getDataSections()) {
       text << '\t' << target.sections[image.section].name << "\n\t.p2align "
@@ -599,7 +596,7 @@ private:
       for (const LaidOutRegion *region : image.regions) {
         writeZeros(region->address - address);
         uint64_t offset = 0;
-        for (const PlacedLabel &label : regionLabels.lookup(region->source)) {
+        for (const PlacedLabel &label : regionLabels.lookup(region)) {
           writeRegionBytes(*region, offset, label.address - region->address);
           offset = label.address - region->address;
           text << label.label.getName() << ':';
@@ -710,10 +707,13 @@ private:
   }
 
   LogicalResult reportNoWord(const LaidOutInstruction &instruction) {
-    // Without its operation (written after its unit is gone) the whole
-    // program's run reports it.
+    // Written after its unit is gone, it is reported at no place: its unit
+    // wrote the word of every instruction it laid out, so only one that
+    // waited for the program's labels gets here.
     if (!instruction.source)
-      return failure();
+      return emitError(UnknownLoc::get(context))
+             << "'" << instruction.name.getStringRef()
+             << "' op wrote no machine word for its operands";
     return instruction.source->emitOpError()
            << "wrote no machine word for its operands";
   }
@@ -750,27 +750,91 @@ private:
                          options.format == OutputFormat::Assembly;
     if (writesSymbols && failed(checkSymbols(layout)))
       return failure();
+    if (unit && writesLinkedLayout(options.format))
+      return keepInstructions(layout);
     if (!unit)
-      writeHeader(layout.getLabels());
+      return writeLaidOut(layout);
+    return walkInOrder(
+        layout, [&](const PlacedLabel &label) { writeLabel(label); },
+        [&](const LaidOutInstruction &instruction) {
+          if (instruction.reference == LabelReference::Pending)
+            return hold(instruction);
+          return writeInstruction(instruction);
+        });
+  }
+
+public:
+  /// Whether a program in `format` is written from its linked layout
+  /// whole: a listing line names the nearest label and follows addresses
+  /// across instructions, and an executable's entry and segments are the
+  /// whole program's. Its units keep their instructions for the link step
+  /// and write nothing.
+  static bool writesLinkedLayout(OutputFormat format) {
+    return format == OutputFormat::Listing ||
+           format == OutputFormat::Executable;
+  }
+
+  /// Writes a whole laid-out program, its names checked: the header, the
+  /// text, then the data.
+  LogicalResult writeLaidOut(const ProgramLayout &layout) {
+    writeHeader(layout.getLabels());
     if (options.format == OutputFormat::Listing)
       listing.emplace(layout.getLabels(), layout.getRegions(),
                       layout.getStartAddress(), layout.getEndAddress());
-    if (options.format == OutputFormat::Object && !unit)
+    if (options.format == OutputFormat::Object)
       return emitObject(layout);
     if (options.format == OutputFormat::Executable)
       return emitExecutable(layout);
     if (failed(walkInOrder(
             layout, [&](const PlacedLabel &label) { writeLabel(label); },
             [&](const LaidOutInstruction &instruction) {
-              if (instruction.reference == LabelReference::Pending)
-                return hold(instruction);
               return writeInstruction(instruction);
             })))
       return failure();
-    // A unit's regions are written by the whole program's run.
-    if (!unit)
-      writeData(layout);
+    writeData(layout);
     return success();
+  }
+
+private:
+  /// Keeps every instruction of a unit for the link step, which writes them
+  /// from the linked layout; those that wait for the program's labels with
+  /// where they are reported. What the unit knows to write no word is
+  /// reported here.
+  LogicalResult keepInstructions(const ProgramLayout &layout) {
+    unit->pending.reserve(layout.getInstructions().size());
+    for (const LaidOutInstruction &instruction : layout.getInstructions()) {
+      if (instruction.reference == LabelReference::Pending) {
+        if (failed(hold(instruction)))
+          return failure();
+        continue;
+      }
+      if (!getMachineWord(instruction))
+        return reportNoWord(instruction);
+      unit->pending.push_back(instruction);
+      unit->pending.back().source = nullptr;
+    }
+    return success();
+  }
+
+  /// Keeps a unit's regions for the link step, which places them: each
+  /// without its operation, its name and labels among the unit's labels
+  /// (at their offsets in the region), placed where the region is.
+  void keepRegions(ArrayRef<LaidOutRegion> regions) {
+    for (const LaidOutRegion &region : regions) {
+      Location place = region.source->getLoc();
+      unit->labels.push_back(
+          {vorlu::mavo::LabelAttr::get(context, region.name), 0, nullptr,
+           region.section, region.isGlobal});
+      unit->labelPlaces.push_back(place);
+      for (const LaidOutRegion::Label &label : region.labels) {
+        unit->labels.push_back(
+            {vorlu::mavo::LabelAttr::get(context, label.name),
+             uint32_t(label.offset), nullptr, region.section, label.isGlobal});
+        unit->labelPlaces.push_back(place);
+      }
+      unit->regions.push_back(region);
+      unit->regions.back().source = nullptr;
+    }
   }
 
   /// Keeps what the link step reports a unit's instructions by: the first

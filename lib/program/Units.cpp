@@ -4,9 +4,11 @@
 // isolated from above) is not read whole: each unit is read, verified,
 // laid out from address 0 and emitted into a text of its own and freed,
 // several at a time on the context's threads; what waits for other units'
-// labels is kept as a few words per instruction. Once every unit is done,
-// their sizes give their starts and the labels' addresses, and the program
-// is written in program order (`linkUnits`). From bytecode the units come
+// labels is kept as a few words per instruction (a listing's or an
+// executable's units keep every instruction, which the link step writes
+// from the linked layout). Once every unit is done, their sizes give their
+// starts and the labels' addresses, the regions are placed after the text,
+// and the program is written in program order (`linkUnits`). From bytecode the units come
 // from MLIR's lazy loading (materialise, verify, emit, erase); from text
 // each unit's lines are parsed on their own. Peak memory is then bounded by
 // the units in flight and the output, not by the program.
@@ -14,9 +16,9 @@
 // What a run reports does not depend on the number of threads: each unit's
 // diagnostics are held and replayed in program order, as a whole-program
 // run would give them: the first unit that did not parse, else every
-// verification error, else the warnings of a program that was emitted. A
-// program that fails to emit is read again whole, which reports every
-// error in the order the whole program's layout finds them.
+// verification error, else a text address that is none, else what the
+// units found while they were emitted, unit after unit, then what the link
+// step finds. Nothing is read again.
 //
 //===----------------------------------------------------------------------===//
 
@@ -64,19 +66,6 @@ using namespace mlir;
 using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
-
-bool vorlu::mavotest::program::detail::canTranslateByUnits(
-    const EmissionOptions &options) {
-  // A text address that is none is reported by the whole program's layout.
-  // A listing line names the nearest label and follows addresses across
-  // instructions, which only the whole program's layout knows.
-  // An executable's entry and segments are the whole program's.
-  return LayoutOptions::isValidTextAddress(
-             options.placement.textAddress.value_or(options.layout.textAddress),
-             *options.layout.target) &&
-         options.format != OutputFormat::Listing &&
-         options.format != OutputFormat::Executable;
-}
 
 bool vorlu::mavotest::program::detail::anyWithoutPlace(
     ArrayRef<Diagnostic> diagnostics) {
@@ -275,10 +264,8 @@ public:
     unitDiagnostics = nullptr;
   }
 
-  /// Waits for every unit, writes the program and reports as a
-  /// whole-program run would; nothing, having reported nothing, when the
-  /// program holds memory regions, which only the whole program's layout
-  /// places.
+  /// Waits for every unit, links and writes the program and reports what
+  /// the units and the link step found, in that order.
   std::optional<LogicalResult> finish() {
     drain();
     DiagnosticEngine &engine = context->getDiagEngine();
@@ -293,6 +280,10 @@ public:
           engine.emit(std::move(diagnostic));
       return failure();
     }
+    // A program at a text address that is none is laid out nowhere: the
+    // link step reports that alone, as it does for a program read whole.
+    if (failed(ProgramLinker(context, options.layout).checkTextAddress()))
+      return failure();
     // What the units reported (warnings, or the errors of those that
     // failed to emit), in program order; then what the link step reports.
     auto reportUnits = [&] {
@@ -305,7 +296,7 @@ public:
       return failure();
     }
     std::vector<Diagnostic> linkDiagnostics;
-    std::optional<LogicalResult> written;
+    LogicalResult written = failure();
     {
       // Every unit is done: only this thread reports now.
       ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
@@ -314,12 +305,10 @@ public:
       });
       written = linkUnits(context, options, names, outputs, output);
     }
-    if (!written)
-      return std::nullopt;
     reportUnits();
     for (Diagnostic &diagnostic : linkDiagnostics)
       engine.emit(std::move(diagnostic));
-    return *written;
+    return written;
   }
 
 private:
@@ -504,10 +493,12 @@ void collectSymbols(Block &ops, UnitResult &result) {
         result.symbols.emplace_back(name.str(), op.getLoc());
 }
 
-/// Makes a pending instruction of a unit read into a context of its own
-/// again in `program`'s context: its class by name, its registers by class
-/// and index, its label by name, which is all a pending instruction holds
-/// (registers and a label). Fails, leaving it as it is, on anything else.
+/// Makes a kept instruction of a unit read into a context of its own again
+/// in `program`'s context: its class by name, its registers by class and
+/// index, its label by name, which is all a pending instruction holds
+/// (registers and a label). Fails, leaving it as it is, on anything else
+/// (the immediates of an instruction kept for a listing or an executable,
+/// whose unit's context then stays).
 LogicalResult adoptPending(LaidOutInstruction &instruction,
                            MLIRContext *program) {
   std::optional<RegisteredOperationName> name =
@@ -535,8 +526,10 @@ LogicalResult adoptPending(LaidOutInstruction &instruction,
   }
   instruction.name = *name;
   instruction.operands = std::move(operands);
-  instruction.label =
-      vorlu::mavo::LabelAttr::get(program, instruction.label.getName());
+  // A unit written from the linked layout keeps instructions without one.
+  if (instruction.label)
+    instruction.label =
+        vorlu::mavo::LabelAttr::get(program, instruction.label.getName());
   return success();
 }
 
@@ -885,8 +878,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
   // The module's placement is read with its top.
   const EmissionOptions options =
       withProgramPlacement(flaggedOptions, program.getProgram());
-  if (!options.layout.hasValidTextAddress())
-    return std::nullopt;
+
 
   SmallVector<Operation *> ops =
       llvm::to_vector(llvm::make_pointer_range(units));
@@ -955,6 +947,7 @@ vorlu::mavotest::program::detail::translateByUnits(
   // which only bytecode input reads with its top.
   Block noProgram;
   EmissionOptions options = withProgramPlacement(flaggedOptions, noProgram);
+
   // The units' texts are kept until the last unit is done: a program that
   // fails, or turns out to need its whole layout, writes nothing.
   std::string text;

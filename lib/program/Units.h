@@ -72,14 +72,9 @@ struct UnitOutput {
   std::vector<PendingPlace> pendingPlaces;
   /// Where each label of `labels` is placed.
   std::vector<mlir::Location> labelPlaces;
-  /// An instruction at its address from the unit's start, where it is
-  /// reported and its operation's name: what the link step needs to report
-  /// it past the end of the address space, once its operation is gone.
-  struct InstructionPlace {
-    uint64_t address;
-    mlir::Location location;
-    std::string name;
-  };
+  /// What the link step needs to report an instruction past the end of the
+  /// address space, once its operation is gone.
+  using InstructionPlace = program::InstructionPlace;
   /// Whether the unit keeps `instructionPlaces`, set before it is emitted
   /// when the program may pass the end of the address space.
   bool keepsInstructionPlaces = false;
@@ -88,9 +83,10 @@ struct UnitOutput {
   /// Where its first instruction is reported, for an object: the MC layer's
   /// refusal is reported there.
   std::optional<mlir::Location> firstInstructionPlace;
-  /// Whether it declares memory regions, which only the whole program's
-  /// layout places.
-  bool holdsRegions = false;
+  /// The memory regions it declares, in program order, their operations
+  /// gone; their names and labels are among `labels`, of the regions'
+  /// sections, and the link step places them.
+  std::vector<LaidOutRegion> regions;
 };
 
 /// Emits a unit of a program that stands in a block of its own, as
@@ -104,36 +100,31 @@ mlir::LogicalResult emitUnit(mlir::MLIRContext *context, mlir::Block &unit,
 
 /// Links the outputs of a program's units and writes them, in program
 /// order, as `emitProgram` writes the whole program: sizes first, then
-/// every unit's start and every label's address, then the pending
-/// instructions with the arithmetic of the whole program's layout, unless a
-/// unit holds memory regions. Reports
-/// at the places the units kept, as the whole program's layout words them,
-/// a label placed in two units (and then nothing else), and every pending
-/// instruction whose label is never placed or out of reach, every
-/// instruction past the end of the address space, an instruction that
-/// writes no word and an object that LLVM's MC layer refuses; what it wrote
-/// to `output` by then is to be dropped. Nothing, having reported nothing,
-/// for memory regions, which go after the whole program's text and are
-/// laid out with it.
-std::optional<mlir::LogicalResult>
-linkUnits(mlir::MLIRContext *context, const EmissionOptions &options,
-           const SourceValueNames &names, std::vector<UnitOutput> &units,
-           llvm::raw_ostream &output);
+/// every unit's start and every label's address, then the regions after the
+/// text, then the pending instructions with the arithmetic of a unit's own
+/// layout (`ProgramLinker`). Reports at the places the units kept, as the
+/// whole program's layout words them, a label placed in two units (and then
+/// nothing else), every instruction past the end of the address space,
+/// every region that does not fit, every pending instruction whose label is
+/// never placed or out of reach, an instruction that writes no word and an
+/// object that LLVM's MC layer refuses; what it wrote to `output` by then
+/// is to be dropped.
+mlir::LogicalResult linkUnits(mlir::MLIRContext *context,
+                              const EmissionOptions &options,
+                              const SourceValueNames &names,
+                              std::vector<UnitOutput> &units,
+                              llvm::raw_ostream &output);
 
 /// `options` with the layout that `program` is laid out with: its own
 /// placement under `options.placement`.
 EmissionOptions withProgramPlacement(const EmissionOptions &options,
                                      mlir::Block &program);
 
-/// Whether output in `options` can be written unit by unit.
-bool canTranslateByUnits(const EmissionOptions &options);
-
 /// Translates the main buffer of `sourceMgr` unit by unit, on the context's
 /// threads: bytecode always, text when it splits into units. Writes the
 /// output only when every unit succeeded. Nothing, having written and
-/// reported nothing, when the program is to be translated whole: text that
-/// does not split, a text address from the module that is none, or memory
-/// regions, which `linkUnits` leaves to the whole program's layout.
+/// reported nothing, for text that does not split: its module is one unit,
+/// read whole.
 std::optional<mlir::LogicalResult>
 translateByUnits(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
                  mlir::MLIRContext *context, const EmissionOptions &options,
