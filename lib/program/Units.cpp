@@ -58,6 +58,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -82,15 +83,35 @@ bool vorlu::mavotest::program::detail::canTranslateByUnits(
          options.format != OutputFormat::Executable;
 }
 
-Location PositionMarks::get(size_t position) {
-  // Marks are asked for in program order, so the list mostly grows by one:
-  // a context holds as many as the largest unit marked in it has
-  // operations.
+PositionMarks::PositionMarks(MLIRContext *program) : context(program) {
+  static std::atomic<uint64_t> generations{0};
+  generation = ++generations;
+}
+
+ArrayRef<Location> PositionMarks::take(size_t count) {
+  // What this thread took last, of which marks.
+  struct Taken {
+    uint64_t generation = 0;
+    std::vector<Location> marks;
+  };
+  thread_local Taken taken;
+  if (taken.generation != generation) {
+    taken.generation = generation;
+    taken.marks.clear();
+  }
+  if (taken.marks.size() >= count)
+    return taken.marks;
+  std::lock_guard<std::mutex> lock(mutex);
   Location unknown = UnknownLoc::get(context);
-  while (marks.size() < position)
-    marks.push_back(OpaqueLoc::get(uintptr_t(marks.size() + 1),
-                                   TypeID::get<PositionMarks>(), unknown));
-  return marks[position - 1];
+  // When more are made, twice as many, at least: a unit asks for one more
+  // at a time, in program order.
+  if (made.size() < count)
+    count = std::max(count, 2 * made.size());
+  while (made.size() < count)
+    made.push_back(OpaqueLoc::get(uintptr_t(made.size() + 1),
+                                  TypeID::get<PositionMarks>(), unknown));
+  taken.marks.assign(made.begin(), made.end());
+  return taken.marks;
 }
 
 std::optional<size_t> PositionMarks::lookup(Location location) {
@@ -123,6 +144,12 @@ void PositionPlaces::forEachTop(llvm::function_ref<void(Operation &)> visit) {
 }
 
 void PositionPlaces::mark(PositionMarks &marks) {
+  ArrayRef<Location> taken;
+  auto markOf = [&](size_t position) {
+    if (taken.size() < position)
+      taken = marks.take(position);
+    return taken[position - 1];
+  };
   bool anySymbol = false;
   forEachTop([&](Operation &top) {
     size_t position = 0;
@@ -130,7 +157,7 @@ void PositionPlaces::mark(PositionMarks &marks) {
     top.walk<WalkOrder::PreOrder>([&](Operation *op) {
       ++position;
       if (isa<UnknownLoc>(op->getLoc())) {
-        op->setLoc(marks.get(position));
+        op->setLoc(markOf(position));
         marked = true;
       }
     });
@@ -150,7 +177,7 @@ void PositionPlaces::mark(PositionMarks &marks) {
     top.walk<WalkOrder::PreOrder>([&](Operation *op) {
       ++position;
       if (PositionMarks::lookup(op->getLoc()))
-        op->setLoc(marks.get(position));
+        op->setLoc(markOf(position));
     });
   });
 }
@@ -292,6 +319,10 @@ public:
   }
 
   unsigned getThreads() const { return threads; }
+
+  /// The marks of positions that every unit's operations without a location
+  /// get.
+  PositionMarks &getMarks() { return marks; }
 
   /// A unit's result before it is read, told what to keep.
   std::unique_ptr<UnitResult> makeResult() const {
@@ -492,6 +523,7 @@ private:
   bool keepsInstructionPlaces;
   unsigned threads;
   DiagnosticEngine::HandlerID handlerID;
+  PositionMarks marks{context};
   /// The contexts of units that what is kept below still refers into;
   /// declared first, to go last.
   std::vector<std::shared_ptr<MLIRContext>> unitContexts;
@@ -808,8 +840,8 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       collectSymbols(*module.getBody(), result);
       // Parsed text gives every operation a place but where the text
       // writes none (`loc(unknown)`).
-      PositionMarks marks(result.context.get());
-      PositionPlaces places(*module.getBody(), identifier, marks);
+      PositionPlaces places(*module.getBody(), identifier,
+                            pipeline.getMarks());
       verifyAndEmit(result.context.get(), *module.getBody(), options, names,
                     result, &places, module);
       block.clear();
@@ -924,7 +956,6 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
           results[next]->context = readerContext;
       }
       MLIRContext *unitContext = readerContext ? readerContext.get() : context;
-      PositionMarks marks(unitContext);
       SmallVector<Operation *> ops =
           llvm::to_vector(llvm::make_pointer_range(program->getUnits()));
       for (; next < unitCount; next += readers) {
@@ -936,7 +967,7 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
               result.status = UnitStatus::ParseFailed;
               return;
             }
-            PositionPlaces places(*unit, inputName, marks);
+            PositionPlaces places(*unit, inputName, pipeline.getMarks());
             verifyAndEmit(unitContext, *unit, options, names, result,
                           &places);
             unit.reset();
@@ -1001,9 +1032,7 @@ std::optional<LogicalResult> translateBytecodeUnits(
                                         std::move(lazyProgram), ops.size(),
                                         options, names, pipeline);
 
-  // Units are marked here, on this thread, which alone makes marks in the
-  // program's context.
-  PositionMarks marks(context);
+  PositionMarks &marks = pipeline.getMarks();
   for (Operation *op : ops) {
     if (!program.isLazy(op)) {
       // Not isolated: it may share values with its neighbours, which stay

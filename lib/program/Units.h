@@ -17,32 +17,40 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorlu::mavotest::program::detail {
 
-/// Locations that stand for positions: one per position, made once in a
-/// context and shared by every unit that thread marks in it, so that a
-/// program without locations costs a pointer per operation, not a location
-/// of its own (interning one for each of 10^6 operations made bytecode
-/// without locations about five times slower). Used by one thread at a time.
+/// Locations that stand for positions: one per position, made once in the
+/// program's context and shared by every unit, so that a program without
+/// locations costs a pointer per operation, not a location of its own
+/// (interning one for each of 10^6 operations made bytecode without
+/// locations about five times slower), and units read into contexts of
+/// their own make none. A diagnostic at a mark goes to the program's
+/// context, whose handlers hold a unit's diagnostics. Shared by threads.
 class PositionMarks {
 public:
-  explicit PositionMarks(mlir::MLIRContext *context) : context(context) {}
+  explicit PositionMarks(mlir::MLIRContext *program);
 
   mlir::MLIRContext *getContext() const { return context; }
 
-  /// The mark of `position`, counted from 1.
-  mlir::Location get(size_t position);
+  /// The marks of positions 1 to at least `count`, as this thread holds
+  /// them: taken from the shared ones only when it needs more.
+  llvm::ArrayRef<mlir::Location> take(size_t count);
 
   /// The position `location` marks, if it is a mark.
   static std::optional<size_t> lookup(mlir::Location location);
 
 private:
   mlir::MLIRContext *context;
-  std::vector<mlir::Location> marks;
+  /// Tells this set of marks from any that was at its address before, for
+  /// the copies the threads hold.
+  uint64_t generation;
+  std::mutex mutex;
+  std::vector<mlir::Location> made;
 };
 
 /// The operations of a block that have no location (bytecode written without
