@@ -292,24 +292,40 @@ LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
 
   // Bytecode may have been written without locations: its operations that
   // have none are marked with their positions, and its diagnostics, held,
-  // come at the places of the marks.
+  // come at the places of the marks. Functions under one module would need
+  // a mark for each operation, which costs a run that succeeds about half
+  // as much time again: such a program is marked only once it has failed
+  // with a diagnostic at no place, and emitted again.
   PositionMarks marks(context);
   Block *located = &program;
   if (program.getOperations().size() == 1)
     if (auto module = dyn_cast<ModuleOp>(program.front()))
       located = module.getBody();
-  PositionPlaces places(*located, input.getBufferIdentifier(), marks);
   std::vector<Diagnostic> held;
-  LogicalResult emitted = failure();
-  {
-    ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
-      held.push_back(std::move(diagnostic));
-      return success();
-    });
-    emitted = emitProgram(context, program, options, names, output);
+  auto emitHeld = [&](PositionPlaces &places) {
+    held.clear();
+    LogicalResult emitted = failure();
+    {
+      ScopedDiagnosticHandler hold(context, [&](Diagnostic &diagnostic) {
+        held.push_back(std::move(diagnostic));
+        return success();
+      });
+      emitted = emitProgram(context, program, options, names, output);
+    }
+    places.place(held);
+    places.unmarkAll();
+    return emitted;
+  };
+  PositionPlaces places(*located, input.getBufferIdentifier(), marks,
+                        /*mayCountAcross=*/false);
+  LogicalResult emitted = emitHeld(places);
+  if (failed(emitted) && places.declinedCountingAcross() &&
+      llvm::any_of(held, [](const Diagnostic &diagnostic) {
+        return isa<UnknownLoc>(diagnostic.getLocation());
+      })) {
+    PositionPlaces across(*located, input.getBufferIdentifier(), marks);
+    emitted = emitHeld(across);
   }
-  places.place(held);
-  places.unmarkAll();
   for (Diagnostic &diagnostic : held)
     context->getDiagEngine().emit(std::move(diagnostic));
   return emitted;

@@ -122,17 +122,17 @@ std::optional<size_t> PositionMarks::lookup(Location location) {
 }
 
 PositionPlaces::PositionPlaces(Block &unit, StringRef inputName,
-                               PositionMarks &marks)
+                               PositionMarks &marks, bool mayCountAcross)
     : context(marks.getContext()), unit(&unit), inputName(inputName.str()) {
   if (!unit.empty() && &unit.front() == &unit.back())
     onlyTop = &unit.front();
-  mark(marks);
+  mark(marks, mayCountAcross);
 }
 
 PositionPlaces::PositionPlaces(Operation &top, StringRef inputName,
                                PositionMarks &marks)
     : context(marks.getContext()), onlyTop(&top), inputName(inputName.str()) {
-  mark(marks);
+  mark(marks, /*mayCountAcross=*/true);
 }
 
 void PositionPlaces::forEachTop(llvm::function_ref<void(Operation &)> visit) {
@@ -143,7 +143,7 @@ void PositionPlaces::forEachTop(llvm::function_ref<void(Operation &)> visit) {
       visit(top);
 }
 
-void PositionPlaces::mark(PositionMarks &marks) {
+void PositionPlaces::mark(PositionMarks &marks, bool mayCountAcross) {
   ArrayRef<Location> taken;
   auto markOf = [&](size_t position) {
     if (taken.size() < position)
@@ -172,6 +172,12 @@ void PositionPlaces::mark(PositionMarks &marks) {
   countsAcross = anySymbol;
   if (!countsAcross)
     return;
+  if (!mayCountAcross) {
+    unmarkAll();
+    declined = true;
+    countsAcross = false;
+    return;
+  }
   size_t position = 0;
   forEachTop([&](Operation &top) {
     top.walk<WalkOrder::PreOrder>([&](Operation *op) {

@@ -62,9 +62,11 @@ private:
 /// locations is only walked.
 class PositionPlaces {
 public:
-  /// Marks the operations under `unit` that have no location.
+  /// Marks the operations under `unit` that have no location. Without
+  /// `mayCountAcross`, marks nothing where positions would count across
+  /// the top-level operations (a mark per operation).
   PositionPlaces(mlir::Block &unit, llvm::StringRef inputName,
-                 PositionMarks &marks);
+                 PositionMarks &marks, bool mayCountAcross = true);
   /// Marks the operations under `top`, a top-level operation that is a unit
   /// of its own in the block it stays in.
   PositionPlaces(mlir::Operation &top, llvm::StringRef inputName,
@@ -72,6 +74,10 @@ public:
 
   /// Whether any operation had no location.
   bool marksAny() const { return anyMarked; }
+
+  /// Whether operations without a location were left unmarked, as they
+  /// would have counted across the top-level operations.
+  bool declinedCountingAcross() const { return declined; }
 
   /// Gives `diagnostics`, from `from` on, and their notes the places of the
   /// marks they are at.
@@ -87,7 +93,7 @@ public:
   void unmarkAll();
 
 private:
-  void mark(PositionMarks &marks);
+  void mark(PositionMarks &marks, bool mayCountAcross);
   void forEachTop(llvm::function_ref<void(mlir::Operation &)> visit);
   /// The place of the operation at `position`.
   mlir::Location resolve(size_t position);
@@ -102,6 +108,7 @@ private:
   /// rather than under each: when several hold operations and one has a
   /// symbol, a position under one would not say which.
   bool countsAcross = false;
+  bool declined = false;
   /// With `countsAcross`, each top-level operation after how many
   /// operations it starts; counted for the first diagnostic that needs it.
   std::vector<std::pair<size_t, mlir::Operation *>> tops;
@@ -115,7 +122,9 @@ std::string describeLabelPastLimit(const LayoutOptions &options);
 
 /// Emits a parsed and verified program whole, as `emitProgram` does; the
 /// diagnostics of a program read from bytecode without locations come at
-/// the places `PositionPlaces` gives them.
+/// the places `PositionPlaces` gives them. Where those would need a mark
+/// per operation (functions under one module), a program that fails with
+/// a diagnostic at no place is marked then and emitted again instead.
 mlir::LogicalResult emitParsedProgram(const llvm::SourceMgr &sourceMgr,
                                       mlir::MLIRContext *context,
                                       mlir::Block &program,
