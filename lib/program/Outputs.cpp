@@ -291,10 +291,15 @@ LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
   if (!isBytecode(input.getMemBufferRef()))
     return emitProgram(context, program, options, names, output);
 
-  // Bytecode may have been written without locations. Its diagnostics are
-  // held: when one has no place, the operations are located by position
-  // and the program emitted again, for the same diagnostics at places a
-  // user can find.
+  // Bytecode may have been written without locations: its operations that
+  // have none are marked with their positions, and its diagnostics, held,
+  // come at the places of the marks.
+  PositionMarks marks(context);
+  Block *located = &program;
+  if (program.getOperations().size() == 1)
+    if (auto module = dyn_cast<ModuleOp>(program.front()))
+      located = module.getBody();
+  PositionPlaces places(*located, input.getBufferIdentifier(), marks);
   std::vector<Diagnostic> held;
   LogicalResult emitted = failure();
   {
@@ -304,14 +309,8 @@ LogicalResult vorlu::mavotest::program::detail::emitParsedProgram(
     });
     emitted = emitProgram(context, program, options, names, output);
   }
-  if (failed(emitted) && program::detail::anyWithoutPlace(held)) {
-    Block *located = &program;
-    if (program.getOperations().size() == 1)
-      if (auto module = dyn_cast<ModuleOp>(program.front()))
-        located = module.getBody();
-    program::detail::locateByPosition(*located, input.getBufferIdentifier());
-    return emitProgram(context, program, options, names, output);
-  }
+  places.place(held);
+  places.unmarkAll();
   for (Diagnostic &diagnostic : held)
     context->getDiagEngine().emit(std::move(diagnostic));
   return emitted;

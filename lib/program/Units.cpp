@@ -20,6 +20,12 @@
 // units found while they were emitted, unit after unit, then what the link
 // step finds. Nothing is read again.
 //
+// Bytecode may be written without locations. Each unit is verified and
+// emitted once all the same: its operations without a location are marked
+// with their positions (`PositionPlaces`, a location shared by every unit
+// for each position), and a diagnostic at a mark gets its place, the
+// unit's symbol and the operation's position, only when it is reported.
+//
 //===----------------------------------------------------------------------===//
 
 #include "Units.h"
@@ -56,6 +62,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <atomic>
 #include <deque>
 #include <future>
 #include <memory>
@@ -67,29 +74,177 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
-bool vorlu::mavotest::program::detail::anyWithoutPlace(
-    ArrayRef<Diagnostic> diagnostics) {
-  return llvm::any_of(diagnostics, [](const Diagnostic &diagnostic) {
-    return isa<UnknownLoc>(diagnostic.getLocation());
+PositionMarks::PositionMarks(MLIRContext *program) : context(program) {
+  static std::atomic<uint64_t> generations{0};
+  generation = ++generations;
+}
+
+ArrayRef<Location> PositionMarks::take(size_t count) {
+  // What this thread took last, of which marks.
+  struct Taken {
+    uint64_t generation = 0;
+    std::vector<Location> marks;
+  };
+  thread_local Taken taken;
+  if (taken.generation != generation) {
+    taken.generation = generation;
+    taken.marks.clear();
+  }
+  if (taken.marks.size() >= count)
+    return taken.marks;
+  std::lock_guard<std::mutex> lock(mutex);
+  Location unknown = UnknownLoc::get(context);
+  // When more are made, twice as many, at least: a unit asks for one more
+  // at a time, in program order.
+  if (made.size() < count)
+    count = std::max(count, 2 * made.size());
+  while (made.size() < count)
+    made.push_back(OpaqueLoc::get(uintptr_t(made.size() + 1),
+                                  TypeID::get<PositionMarks>(), unknown));
+  taken.marks.assign(made.begin(), made.end());
+  return taken.marks;
+}
+
+std::optional<size_t> PositionMarks::lookup(Location location) {
+  auto opaque = dyn_cast<OpaqueLoc>(location);
+  if (!opaque || opaque.getUnderlyingTypeID() != TypeID::get<PositionMarks>())
+    return std::nullopt;
+  return size_t(opaque.getUnderlyingLocation());
+}
+
+PositionPlaces::PositionPlaces(Block &unit, StringRef inputName,
+                               PositionMarks &marks)
+    : context(marks.getContext()), unit(&unit), inputName(inputName.str()) {
+  if (!unit.empty() && &unit.front() == &unit.back())
+    onlyTop = &unit.front();
+  mark(marks);
+}
+
+PositionPlaces::PositionPlaces(Operation &top, StringRef inputName,
+                               PositionMarks &marks)
+    : context(marks.getContext()), onlyTop(&top), inputName(inputName.str()) {
+  mark(marks);
+}
+
+void PositionPlaces::forEachTop(llvm::function_ref<void(Operation &)> visit) {
+  if (onlyTop)
+    visit(*onlyTop);
+  else
+    for (Operation &top : *unit)
+      visit(top);
+}
+
+void PositionPlaces::mark(PositionMarks &marks) {
+  ArrayRef<Location> taken;
+  auto markOf = [&](size_t position) {
+    if (taken.size() < position)
+      taken = marks.take(position);
+    return taken[position - 1];
+  };
+  bool anySymbol = false;
+  forEachTop([&](Operation &top) {
+    size_t position = 0;
+    bool marked = false;
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
+      ++position;
+      if (isa<UnknownLoc>(op->getLoc())) {
+        op->setLoc(markOf(position));
+        marked = true;
+      }
+    });
+    anyMarked = anyMarked || marked;
+    if (marked && !onlyTop && !anySymbol)
+      anySymbol = bool(top.getAttrOfType<StringAttr>(
+          SymbolTable::getSymbolAttrName()));
+  });
+  // A position under one top-level operation of several says which only
+  // when none has a symbol; else the marks count across all of them, one
+  // per operation (text with `loc(unknown)`, a whole program with functions).
+  countsAcross = anySymbol;
+  if (!countsAcross)
+    return;
+  size_t position = 0;
+  forEachTop([&](Operation &top) {
+    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
+      ++position;
+      if (PositionMarks::lookup(op->getLoc()))
+        op->setLoc(markOf(position));
+    });
   });
 }
 
-void vorlu::mavotest::program::detail::locateByPosition(Block &unit,
-                                                      StringRef inputName) {
-  for (Operation &top : unit) {
-    std::string where = inputName.str();
-    if (auto name = top.getAttrOfType<StringAttr>(
-            SymbolTable::getSymbolAttrName()))
-      where += ": @" + name.str();
-    unsigned position = 0;
-    MLIRContext *context = top.getContext();
-    top.walk<WalkOrder::PreOrder>([&](Operation *op) {
-      ++position;
-      if (isa<UnknownLoc>(op->getLoc()))
-        op->setLoc(NameLoc::get(StringAttr::get(
-            context, where + ", operation " + Twine(position).str())));
-    });
+Location PositionPlaces::resolve(size_t position) {
+  Operation *top = onlyTop;
+  if (countsAcross) {
+    if (tops.empty()) {
+      size_t count = 0;
+      forEachTop([&](Operation &op) {
+        tops.emplace_back(count, &op);
+        op.walk([&](Operation *) { ++count; });
+      });
+    }
+    // The last top-level operation that starts before `position`.
+    auto after = llvm::upper_bound(
+        tops, position - 1,
+        [](size_t before, const std::pair<size_t, Operation *> &start) {
+          return before < start.first;
+        });
+    top = std::prev(after)->second;
+    position -= std::prev(after)->first;
   }
+  std::string where = inputName;
+  if (top)
+    if (auto name =
+            top->getAttrOfType<StringAttr>(SymbolTable::getSymbolAttrName()))
+      where += ": @" + name.str();
+  return NameLoc::get(StringAttr::get(
+      context, where + ", operation " + Twine(position).str()));
+}
+
+void PositionPlaces::place(std::vector<Diagnostic> &diagnostics,
+                           size_t from) {
+  if (!anyMarked)
+    return;
+  auto placeOf = [&](Location location) -> Location {
+    if (std::optional<size_t> position = PositionMarks::lookup(location))
+      return resolve(*position);
+    return location;
+  };
+  for (size_t index = from; index < diagnostics.size(); ++index) {
+    Diagnostic &diagnostic = diagnostics[index];
+    auto notes = diagnostic.getNotes();
+    if (!PositionMarks::lookup(diagnostic.getLocation()) &&
+        llvm::none_of(notes, [](Diagnostic &note) {
+          return PositionMarks::lookup(note.getLocation()).has_value();
+        }))
+      continue;
+    // A diagnostic's place is fixed when it is made: the same text and
+    // notes, at the places of their marks.
+    Diagnostic placed(placeOf(diagnostic.getLocation()),
+                      diagnostic.getSeverity());
+    placed << diagnostic.str();
+    for (Diagnostic &note : notes)
+      placed.attachNote(placeOf(note.getLocation())) << note.str();
+    diagnostic = std::move(placed);
+  }
+}
+
+void PositionPlaces::unmark(Location &location) {
+  if (PositionMarks::lookup(location))
+    location = UnknownLoc::get(location.getContext());
+}
+
+void PositionPlaces::unmarkAll() {
+  if (!anyMarked)
+    return;
+  forEachTop([](Operation &top) {
+    top.walk([](Operation *op) {
+      Location location = op->getLoc();
+      unmark(location);
+      op->setLoc(location);
+    });
+  });
+  anyMarked = false;
 }
 
 namespace {
@@ -208,6 +363,10 @@ public:
   }
 
   unsigned getThreads() const { return threads; }
+
+  /// The marks of positions that every unit's operations without a location
+  /// get.
+  PositionMarks &getMarks() { return marks; }
 
   /// A unit's result before it is read, told what to keep.
   std::unique_ptr<UnitResult> makeResult() const {
@@ -408,6 +567,7 @@ private:
   bool keepsInstructionPlaces;
   unsigned threads;
   DiagnosticEngine::HandlerID handlerID;
+  PositionMarks marks{context};
   /// The contexts of units that what is kept below still refers into;
   /// declared first, to go last.
   std::vector<std::shared_ptr<MLIRContext>> unitContexts;
@@ -422,31 +582,45 @@ private:
   bool allEmitted = true;
 };
 
-/// Emits a unit that stands in a block of its own. A unit that fails with
-/// a diagnostic that has no place (bytecode written without locations) is
-/// located by position and emitted again, for the same diagnostics at
-/// places a user can find; a unit that succeeds pays nothing for this.
+/// What a unit keeps for the link step says no place where it is at a mark:
+/// the link step reports after the unit's operations are gone.
+void unmarkKeptPlaces(UnitOutput &output) {
+  for (Location &place : output.labelPlaces)
+    PositionPlaces::unmark(place);
+  for (PendingPlace &place : output.pendingPlaces)
+    PositionPlaces::unmark(place.location);
+  for (UnitOutput::InstructionPlace &place : output.instructionPlaces)
+    PositionPlaces::unmark(place.location);
+  if (output.firstInstructionPlace)
+    PositionPlaces::unmark(*output.firstInstructionPlace);
+}
+
+/// Gives what the unit reported so far the places of the marks it is at, and
+/// what it keeps no mark; nothing without `places`.
+void placeUnitDiagnostics(PositionPlaces *places, UnitResult &result) {
+  if (!places || !places->marksAny())
+    return;
+  places->place(result.diagnostics);
+  unmarkKeptPlaces(result.output);
+}
+
+/// Emits a unit that stands in a block of its own. `places`, when given,
+/// marks the unit's operations that have no location (bytecode written
+/// without them), and its diagnostics come at the places of those marks.
 void emitOneUnit(MLIRContext *context, Block &unit,
                  const EmissionOptions &options, const SourceValueNames &names,
-                 UnitResult &result, StringRef inputName) {
+                 UnitResult &result, PositionPlaces *places) {
   // Names are looked up among the unit's own operations, which the unit's
   // copy counts the first time it is asked; `names` itself stays as it is,
   // shared by the threads.
   SourceValueNames unitNames = names;
-  if (succeeded(emitUnit(context, unit, options, unitNames, result.output)))
-    return;
-  result.status = UnitStatus::EmissionFailed;
-  if (!anyWithoutPlace(result.diagnostics))
-    return;
-  result.diagnostics.clear();
-  result.output = UnitOutput();
-  locateByPosition(unit, inputName);
-  (void)emitUnit(context, unit, options, unitNames, result.output);
+  if (failed(emitUnit(context, unit, options, unitNames, result.output)))
+    result.status = UnitStatus::EmissionFailed;
+  placeUnitDiagnostics(places, result);
 }
 
-/// Verifies a unit that stands in a block of its own, then emits it. Where
-/// a verifier's diagnostic has no location, the unit is located by position
-/// and verified again, as `emitOneUnit` does for emission.
+/// Verifies a unit that stands in a block of its own, then emits it, as
+/// `emitOneUnit` does.
 /// `wrapper`, when given, is the operation the unit's block belongs to:
 /// only its verification sees a use at its top of a value defined inside
 /// one of its functions (which the parser accepts as a forward reference).
@@ -456,7 +630,7 @@ void emitOneUnit(MLIRContext *context, Block &unit,
 void verifyAndEmit(MLIRContext *context, Block &unit,
                    const EmissionOptions &options,
                    const SourceValueNames &names, UnitResult &result,
-                   StringRef inputName, Operation *wrapper = nullptr) {
+                   PositionPlaces *places, Operation *wrapper = nullptr) {
   auto usesValueFromInside = [&] {
     for (Operation &op : unit)
       for (Value operand : op.getOperands())
@@ -474,14 +648,10 @@ void verifyAndEmit(MLIRContext *context, Block &unit,
   };
   if (failed(verifyUnit())) {
     result.status = UnitStatus::VerificationFailed;
-    if (anyWithoutPlace(result.diagnostics)) {
-      result.diagnostics.clear();
-      locateByPosition(unit, inputName);
-      (void)verifyUnit();
-    }
+    placeUnitDiagnostics(places, result);
     return;
   }
-  emitOneUnit(context, unit, options, names, result, inputName);
+  emitOneUnit(context, unit, options, names, result, places);
 }
 
 /// The symbols `ops` define, for the check that they differ across units.
@@ -564,6 +734,10 @@ bool adoptIntoProgram(UnitResult &result, MLIRContext *program,
   // A place in a file is made again in the program's context; any other
   // keeps the unit's context.
   auto adoptPlace = [&](Location &place) {
+    if (isa<UnknownLoc>(place)) {
+      place = UnknownLoc::get(program);
+      return;
+    }
     if (!isStrictFileLineColLoc(place)) {
       refersIntoUnit = refersIntoUnit || place.getContext() != program;
       return;
@@ -655,7 +829,16 @@ std::unique_ptr<MLIRContext> makeUnitContext(MLIRContext *program) {
   context->printOpOnDiagnostic(program->shouldPrintOpOnDiagnostic());
   context->printStackTraceOnDiagnostic(
       program->shouldPrintStackTraceOnDiagnostic());
-  context->getDiagEngine().registerHandler(holdUnitDiagnostic);
+  // Outside a unit, what is reported at a place the unit's context made (the
+  // link step, at the places a unit kept) goes to the program's handlers,
+  // as it does at one thread, where the units are read into the program's
+  // context.
+  context->getDiagEngine().registerHandler([program](Diagnostic &diagnostic) {
+    if (succeeded(holdUnitDiagnostic(diagnostic)))
+      return success();
+    program->getDiagEngine().emit(std::move(diagnostic));
+    return success();
+  });
   return context;
 }
 
@@ -715,9 +898,13 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
       }
       auto module = cast<ModuleOp>(block.front());
       collectSymbols(*module.getBody(), result);
+      // Parsed text gives every operation a place but where the text
+      // writes none (`loc(unknown)`).
+      PositionPlaces places(*module.getBody(), identifier,
+                            pipeline.getMarks());
       verifyAndEmit(result.context.get(), *module.getBody(), options,
-                    names.onLinesShiftedBy(pieceLines.shift), result,
-                    identifier, module);
+                    names.onLinesShiftedBy(pieceLines.shift), result, &places,
+                    module);
       block.clear();
       if (!adoptIntoProgram(result, context, &pieceLines))
         result.context.reset();
@@ -841,8 +1028,9 @@ std::optional<LogicalResult> translateLazyUnitsInParallel(
               result.status = UnitStatus::ParseFailed;
               return;
             }
+            PositionPlaces places(*unit, inputName, pipeline.getMarks());
             verifyAndEmit(unitContext, *unit, options, names, result,
-                          inputName);
+                          &places);
             unit.reset();
             if (readerContext && adoptIntoProgram(result, context))
               result.context = readerContext;
@@ -904,20 +1092,25 @@ std::optional<LogicalResult> translateBytecodeUnits(
                                         std::move(lazyProgram), ops.size(),
                                         options, names, pipeline);
 
+  PositionMarks &marks = pipeline.getMarks();
   for (Operation *op : ops) {
     if (!program.isLazy(op)) {
       // Not isolated: it may share values with its neighbours, which stay
       // where they are, so it is verified and emitted here, on this thread,
       // and kept.
       pipeline.submitHere([&](UnitResult &result) {
+        PositionPlaces places(*op, inputName, marks);
         if (failed(verify(op))) {
           result.status = UnitStatus::VerificationFailed;
+          placeUnitDiagnostics(&places, result);
+          places.unmarkAll();
           return;
         }
         Block single;
         single.getOperations().splice(single.end(), units.getOperations(),
                                       op->getIterator());
-        emitOneUnit(context, single, options, names, result, inputName);
+        emitOneUnit(context, single, options, names, result, &places);
+        places.unmarkAll();
         units.getOperations().splice(units.end(), single.getOperations());
       });
       continue;
@@ -925,9 +1118,9 @@ std::optional<LogicalResult> translateBytecodeUnits(
     std::shared_ptr<Block> unit = program.take(op);
     if (!unit)
       return failure();
-    pipeline.submit([&, unit](UnitResult &result) {
-      verifyAndEmit(context, *unit, options, names, result,
-                    inputName);
+    auto places = std::make_shared<PositionPlaces>(*unit, inputName, marks);
+    pipeline.submit([&, unit, places](UnitResult &result) {
+      verifyAndEmit(context, *unit, options, names, result, places.get());
       unit->clear();
     });
   }

@@ -17,20 +17,95 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace vorlu::mavotest::program::detail {
 
-/// Whether a diagnostic has no place a user could go to.
-bool anyWithoutPlace(llvm::ArrayRef<mlir::Diagnostic> diagnostics);
+/// Locations that stand for positions: one per position, made once in the
+/// program's context and shared by every unit, so that a program without
+/// locations costs a pointer per operation, not a location of its own
+/// (interning one for each of 10^6 operations made bytecode without
+/// locations about five times slower), and units read into contexts of
+/// their own make none. A diagnostic at a mark goes to the program's
+/// context, whose handlers hold a unit's diagnostics. Shared by threads.
+class PositionMarks {
+public:
+  explicit PositionMarks(mlir::MLIRContext *program);
 
-/// Gives every operation under `program` that has no location (bytecode
-/// written without them) one that says where it is: the top-level
-/// operation's symbol and the operation's position under it, in program
-/// order, counted from 1.
-void locateByPosition(mlir::Block &program, llvm::StringRef inputName);
+  mlir::MLIRContext *getContext() const { return context; }
+
+  /// The marks of positions 1 to at least `count`, as this thread holds
+  /// them: taken from the shared ones only when it needs more.
+  llvm::ArrayRef<mlir::Location> take(size_t count);
+
+  /// The position `location` marks, if it is a mark.
+  static std::optional<size_t> lookup(mlir::Location location);
+
+private:
+  mlir::MLIRContext *context;
+  /// Tells this set of marks from any that was at its address before, for
+  /// the copies the threads hold.
+  uint64_t generation;
+  std::mutex mutex;
+  std::vector<mlir::Location> made;
+};
+
+/// The operations of a block that have no location (bytecode written without
+/// them), marked with their positions, and the places a user can find that
+/// their diagnostics get: the top-level operation's symbol and the
+/// operation's position under it, in program order, counted from 1
+/// ("<input>: @name, operation N"). The place's text is made only for a
+/// diagnostic that is at a mark; a block whose operations all have
+/// locations is only walked.
+class PositionPlaces {
+public:
+  /// Marks the operations under `unit` that have no location.
+  PositionPlaces(mlir::Block &unit, llvm::StringRef inputName,
+                 PositionMarks &marks);
+  /// Marks the operations under `top`, a top-level operation that is a unit
+  /// of its own in the block it stays in.
+  PositionPlaces(mlir::Operation &top, llvm::StringRef inputName,
+                 PositionMarks &marks);
+
+  /// Whether any operation had no location.
+  bool marksAny() const { return anyMarked; }
+
+  /// Gives `diagnostics`, from `from` on, and their notes the places of the
+  /// marks they are at.
+  void place(std::vector<mlir::Diagnostic> &diagnostics, size_t from = 0);
+
+  /// No location again where `location` is a mark: what outlives the
+  /// block's operations (a unit's places kept for the link step) says no
+  /// place rather than one nothing can resolve.
+  static void unmark(mlir::Location &location);
+
+  /// Gives the marked operations back no location, for a block that
+  /// outlives this.
+  void unmarkAll();
+
+private:
+  void mark(PositionMarks &marks);
+  void forEachTop(llvm::function_ref<void(mlir::Operation &)> visit);
+  /// The place of the operation at `position`.
+  mlir::Location resolve(size_t position);
+
+  mlir::MLIRContext *context;
+  /// The top-level operations: those of `unit`, or `onlyTop` alone.
+  mlir::Block *unit = nullptr;
+  mlir::Operation *onlyTop = nullptr;
+  std::string inputName;
+  bool anyMarked = false;
+  /// Whether positions are counted across the block's top-level operations
+  /// rather than under each: when several hold operations and one has a
+  /// symbol, a position under one would not say which.
+  bool countsAcross = false;
+  /// With `countsAcross`, each top-level operation after how many
+  /// operations it starts; counted for the first diagnostic that needs it.
+  std::vector<std::pair<size_t, mlir::Operation *>> tops;
+};
 
 /// What the layout says after "'<operation>' op " of an instruction that
 /// starts at or past the end of the address space, and of the first label
@@ -38,9 +113,11 @@ void locateByPosition(mlir::Block &program, llvm::StringRef inputName);
 std::string describeInstructionPastLimit(const LayoutOptions &options);
 std::string describeLabelPastLimit(const LayoutOptions &options);
 
-/// Emits a parsed and verified program whole, as `emitProgram` does; a
-/// program read from bytecode without locations that fails is located by
-/// position and emitted again, so that its diagnostics have a place.
+/// Emits a parsed and verified program whole, as `emitProgram` does; the
+/// diagnostics of a program read from bytecode without locations come at
+/// the places `PositionPlaces` gives them. Where those would need a mark
+/// per operation (functions under one module), a program that fails with
+/// a diagnostic at no place is marked then and emitted again instead.
 mlir::LogicalResult emitParsedProgram(const llvm::SourceMgr &sourceMgr,
                                       mlir::MLIRContext *context,
                                       mlir::Block &program,
