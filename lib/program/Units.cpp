@@ -923,10 +923,10 @@ class LazyProgram {
 public:
   LazyProgram(const std::shared_ptr<llvm::SourceMgr> &sourceMgr,
               MLIRContext *context)
-      : config(context, /*verifyAfterParse=*/false),
-        reader(sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())
-                   ->getMemBufferRef(),
-               config, /*lazyLoad=*/true, sourceMgr) {}
+      : input(*sourceMgr->getMemoryBuffer(sourceMgr->getMainFileID())),
+        config(context, /*verifyAfterParse=*/false),
+        reader(input.getMemBufferRef(), config, /*lazyLoad=*/true,
+               sourceMgr) {}
 
   /// Reads the top level; the units are the operations of a top-level
   /// module, or the top-level operations themselves. Verifies the module
@@ -952,10 +952,15 @@ public:
   bool isLazy(Operation *op) { return reader.isMaterializable(op); }
 
   /// Materialises `op` with everything nested in it and takes it out of the
-  /// program into a block of its own.
+  /// program into a block of its own. The reader does not say which bytes
+  /// the unit was read from, so the pages of the whole input are given
+  /// back: those that other readers are still reading are mapped again from
+  /// the file as they read on, a few hundred pages a unit (10^6
+  /// instructions on 4 threads: 116 -> 107 MiB at its peak).
   std::unique_ptr<Block> take(Operation *op) {
     if (failed(reader.materialize(op, loadAll)))
       return nullptr;
+    releaseInputPages(input, input.getBuffer());
     auto unit = std::make_unique<Block>();
     op->moveBefore(unit.get(), unit->end());
     return unit;
@@ -965,6 +970,7 @@ private:
   static bool delay(Operation *) { return false; }
   static bool loadAll(Operation *) { return true; }
 
+  const llvm::MemoryBuffer &input;
   // The reader keeps a reference to its configuration.
   ParserConfig config;
   BytecodeReader reader;
