@@ -400,7 +400,7 @@ bool LayoutBuilder::declareRegion(MemoryRegionOp region) {
                      target.getSection(contents.empty() ? SectionKind::ZeroData
                                                         : SectionKind::Data),
                      region.isRegionNameGlobal(), region, fixed.has_value(),
-                     std::move(labels)});
+                     std::move(labels), /*location=*/std::nullopt});
   return placedNames;
 }
 
