@@ -18,6 +18,7 @@
 
 #include "mavotest/Exec/Machine.h"
 
+#include "RegionCompiler.h"
 #include "Semantics.h"
 
 #include "llvm/Support/Compiler.h"
@@ -310,14 +311,6 @@ struct Semantics {
     bool defined;
   };
 
-  /// funct3 of the branch condition `condition` (0 beq ... 5 bgeu), and back.
-  static constexpr unsigned getBranchFunct3(unsigned condition) {
-    return condition < 2 ? condition : condition + 2;
-  }
-  static constexpr unsigned getBranchCondition(unsigned funct3) {
-    return funct3 < 2 ? funct3 : funct3 - 2;
-  }
-
   template <unsigned Kind> static constexpr Entry entryFor() {
     if constexpr (Kind >= kFirstLoopKind) {
       // A taken one continues `loopDistance` instructions back.
@@ -384,6 +377,7 @@ struct Semantics {
     const ExecutableInstruction &source = m.program.getInstructions()[index];
     PreparedInstruction instruction;
     instruction.handler = nullptr;
+    instruction.entry = nullptr;
     instruction.blockKind = static_cast<uint16_t>(prepareKind(m, index));
     instruction.rd = source.rd;
     instruction.rs1 = source.rs1;
@@ -433,19 +427,8 @@ struct Semantics {
   /// block loop checks after each store instead, so that stores do not split
   /// the straight-line runs they are common in.
   static constexpr bool endsBlock(unsigned kind) {
-    if (kind >= kFirstLoopKind)
-      return true;
-    switch (static_cast<Family>(kind / kVariantsPerFamily)) {
-    case Family::RegisterAlu:
-    case Family::ImmediateAlu:
-    case Family::Load:
-    case Family::Store:
-    case Family::LoadUpper:
-    case Family::AddUpperToPc:
-      return false;
-    default:
-      return true;
-    }
+    return kind >= kFirstLoopKind ||
+           !isStraightLine(static_cast<Family>(kind / kVariantsPerFamily));
   }
 
   /// Sets whether instruction `index` ends its block and its run length,
@@ -459,7 +442,11 @@ struct Semantics {
         instruction.kind() | (ends ? PreparedInstruction::kEndsBlock : 0));
     instruction.runLength =
         ends ? 1 : static_cast<uint8_t>(m.code[index + 1].runLength + 1);
-    instruction.handler = m.blockHandlers[instruction.blockKind];
+    // An entry that counts or runs compiled code stays so.
+    const void *handler = m.blockHandlers[instruction.blockKind];
+    if (!instruction.entry || instruction.entry == instruction.handler)
+      instruction.entry = handler;
+    instruction.handler = handler;
     return ends;
   }
 
@@ -517,7 +504,8 @@ Machine::Machine(const Program &program)
     code.push_back(Semantics::prepare(*this, index));
   constexpr uint16_t haltKind =
       makeKind(Family::Halt) | PreparedInstruction::kEndsBlock;
-  code.push_back({blockHandlers[haltKind], /*immediate=*/0,
+  code.push_back({blockHandlers[haltKind], blockHandlers[haltKind],
+                  /*immediate=*/0,
                   program.getEndAddress(), haltKind, kSinkRegister, 0, 0,
                   /*runLength=*/0});
   codeBegin = code.data();
@@ -525,6 +513,54 @@ Machine::Machine(const Program &program)
     Semantics::measure(*this, index);
   for (size_t index = 0; index < program.size(); ++index)
     memory.write(program.getAddress(index), 4, program.getWord(index));
+  resetEntries();
+}
+
+Machine::~Machine() = default;
+
+//===----------------------------------------------------------------------===//
+// Compiling hot blocks
+//===----------------------------------------------------------------------===//
+
+bool Machine::canCompile() { return RegionCompiler::isAvailable(); }
+
+void Machine::setCompileThreshold(std::optional<uint32_t> entries) {
+  compileThreshold = entries;
+  resetEntries();
+}
+
+void Machine::resetEntries() {
+  entriesBeforeCompiling.assign(code.size(), compileThreshold.value_or(0));
+  compiledRegions.assign(code.size(), nullptr);
+  hasCompiledEntries = false;
+  for (size_t index = 0; index < instructionCount; ++index)
+    code[index].entry = compileThreshold ? countingEntry() : code[index].handler;
+}
+
+bool Machine::countEntry(PreparedInstruction &instruction) {
+  size_t index = &instruction - code.data();
+  if (entriesBeforeCompiling[index]-- != 0)
+    return false;
+  // Counted once: compiled or not, its entries go straight on from now.
+  instruction.entry = instruction.handler;
+  if (!compiler) {
+    compiler = RegionCompiler::create();
+    if (!compiler) {
+      // No host code in this process: nothing more to count.
+      compileThreshold.reset();
+      resetEntries();
+      return true;
+    }
+  }
+  RegionTarget target{code, registers.data(), &memory, baseAddress,
+                      4 * static_cast<uint32_t>(instructionCount)};
+  if (CompiledRegion region = compiler->compile(target, index)) {
+    compiledRegions[index] = region;
+    instruction.entry = compiledEntry();
+    hasCompiledEntries = true;
+    ++compiledRegionCount;
+  }
+  return true;
 }
 
 void Machine::measureBlocks(size_t index) {
@@ -588,9 +624,16 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   uint32_t programBytes = 4 * static_cast<uint32_t>(program.size());
   auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
+    const void *entry = code[index].entry;
+    bool counting = entry == countingEntry();
     code[index] = Semantics::prepare(*this, index);
+    if (counting)
+      code[index].entry = entry;
     measureBlocks(index);
     codeChanged = true;
+    // Compiled code may have run the instruction as it was.
+    if (hasCompiledEntries)
+      resetEntries();
   };
   if (size <= programBytes) {
     // Byte by byte through the range, a word at a time inside the program.
@@ -656,7 +699,7 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   if (LLVM_UNLIKELY(remaining < current->runLength))                           \
     MAVOTEST_EXEC_RETURN                                                       \
   remaining -= current->runLength;                                             \
-  goto *(current->handler);
+  goto *(current->entry);
 #define MAVOTEST_EXEC_BLOCK_KIND(F, V, Ends)                                   \
   block_##Ends##_##F##_##V : {                                                 \
     constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
@@ -801,14 +844,36 @@ Machine::runBlocks(const PreparedInstruction *current,
           MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_LABELS)};
   static_assert(PreparedInstruction::kEndsBlock == kNumKinds,
                 "the labels of block ends follow those inside blocks");
+  static const void *const entries[2] = {&&counting_entry, &&compiled_entry};
   // Called without an instruction, it only tells the machine its labels.
   if (!current) {
     blockHandlers = blockLabels;
+    entryLabels = entries;
     return nullptr;
   }
 
   uint64_t remaining = remainingSteps;
   MAVOTEST_EXEC_ENTER_BLOCK
+
+  // An entry into a block not yet hot: counted, and the block run.
+counting_entry:
+  if (!countEntry(code[current - codeBegin]))
+    goto *(current->handler);
+  goto *(current->entry);
+
+  // An entry into compiled code, which takes the block's steps itself.
+compiled_entry: {
+  remaining += current->runLength;
+  uint64_t exit = compiledRegions[current - codeBegin](&remaining);
+  current = codeBegin + (exit >> 1);
+  if (!(exit & 1)) {
+    MAVOTEST_EXEC_ENTER_BLOCK
+  }
+  // The instruction is the interpreter's: its block's steps are back in the
+  // count, and it runs here whatever its entry.
+  remaining -= current->runLength;
+  goto *(current->handler);
+}
 
   MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_INSIDE_BLOCK_FAMILY)
   MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_FAMILY)

@@ -111,6 +111,24 @@ cl::opt<uint64_t> maxMemory(
     cl::init(kDefaultMaxMemory >> 20), cl::value_desc("MiB"),
     cl::cat(runCategory));
 
+cl::opt<uint32_t> compileThreshold(
+    "compile-threshold",
+    cl::desc("Compile a block to host code after it was entered, "
+             "interpreted, this many times (default: 20000)"),
+    cl::init(Machine::kDefaultCompileThreshold), cl::value_desc("entries"),
+    cl::cat(runCategory));
+
+cl::opt<bool> interpretOnly(
+    "interpret-only",
+    cl::desc("Interpret every instruction; compile nothing to host code"),
+    cl::cat(runCategory));
+
+cl::opt<bool> reportCompiled(
+    "report-compiled",
+    cl::desc("End the report with the number of code regions compiled to "
+             "host code"),
+    cl::cat(runCategory));
+
 cl::list<std::string> initialRegisters(
     "set",
     cl::desc("Set a register before the run: <name>=<value>, the name an ABI "
@@ -349,6 +367,8 @@ FailureOr<RunSettings> prepareRun(MLIRContext &context,
     return failure();
   settings.options.registers = std::move(*assignments);
   settings.options.maxSteps = maxSteps;
+  settings.options.compileThreshold =
+      interpretOnly ? std::nullopt : std::optional<uint32_t>(compileThreshold);
   settings.options.maxMemory = maxMemory == 0 || maxMemory > (UINT64_MAX >> 20)
                                    ? UINT64_MAX
                                    : maxMemory << 20;
@@ -415,6 +435,8 @@ FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
                          : machine.run(settings.options.maxSteps);
   llvm::outs().flush();
   writeRunReport(report, &context, result, machine);
+  if (reportCompiled)
+    report << "compiled regions: " << machine.getCompiledRegionCount() << "\n";
   report.flush();
 
   if (settings.signature) {

@@ -40,6 +40,9 @@ class ProgramLayout;
 } // namespace vorlu::mavotest::program
 
 namespace vorlu::mavotest::exec {
+namespace detail {
+class RegionCompiler;
+} // namespace detail
 
 /// The number of integer registers; x0 is hard-wired to zero.
 inline constexpr unsigned kNumRegisters = 32;
@@ -163,6 +166,10 @@ private:
 struct PreparedInstruction {
   /// Where the block loop runs `blockKind` (direct threading).
   const void *handler;
+  /// Where the block loop goes on entering a block here: `handler`, or the
+  /// loop's own labels that count the entries of a block not yet hot and
+  /// that call the host code compiled for a hot one.
+  const void *entry;
   uint32_t immediate;
   /// The address of the instruction.
   uint32_t address;
@@ -180,6 +187,7 @@ struct PreparedInstruction {
 
   uint8_t kind() const { return static_cast<uint8_t>(blockKind); }
 };
+static_assert(sizeof(PreparedInstruction) == 32);
 
 //===----------------------------------------------------------------------===//
 // Memory
@@ -224,6 +232,12 @@ public:
     }
     return writeUncached(address, width, value);
   }
+
+  /// Where the page accessed last and its number are kept, for host code
+  /// that makes the accesses of `read` and `write` inside that page itself
+  /// (and calls them outside it).
+  uint8_t *const *getLastPageSlot() const { return &lastPage; }
+  const uint32_t *getLastPageNumberSlot() const { return &lastPageNumber; }
 
   bool writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
   /// Copies `size` bytes from `address` on (wrapping at 4 GiB) into `out`.
@@ -345,6 +359,7 @@ struct StepEvent {
 class Machine {
 public:
   explicit Machine(const Program &program);
+  ~Machine();
   Machine(const Machine &) = delete;
   Machine &operator=(const Machine &) = delete;
 
@@ -374,6 +389,28 @@ public:
   RunResult run(uint64_t maxSteps,
                 llvm::function_ref<void(const StepEvent &)> observer = {});
 
+  /// How many times a block is entered, interpreted, before the machine
+  /// compiles the code around it to host code (LLVM's ORC JIT) and runs
+  /// that from then on; 0 compiles a block on its first entry. Nothing
+  /// compiles nothing. Compiled code gives the same states, outputs and
+  /// step counts as the interpreter: it hands each instruction it does not
+  /// run itself to the interpreter with the machine's state as it is
+  /// there. Runs with an observer are always interpreted. Setting it
+  /// drops what was compiled before.
+  void setCompileThreshold(std::optional<uint32_t> entries);
+  std::optional<uint32_t> getCompileThreshold() const {
+    return compileThreshold;
+  }
+  /// The default: a block entered this often has run for much longer than
+  /// compiling it takes.
+  static constexpr uint32_t kDefaultCompileThreshold = 20000;
+  /// Whether host code can be compiled in this process (LLVM's native
+  /// target is there and a JIT could be made); without, every run is
+  /// interpreted whatever the threshold.
+  static bool canCompile();
+  /// The code regions compiled so far for this machine.
+  size_t getCompiledRegionCount() const { return compiledRegionCount; }
+
   /// Steps completed over all runs of this machine.
   uint64_t getSteps() const { return totalSteps; }
 
@@ -398,6 +435,15 @@ private:
   /// Sets which instructions end their blocks and the run lengths of
   /// instruction `index` and of the ones before it in its block.
   void measureBlocks(size_t index);
+  /// Called on an entry into the block at `instruction` that counts down to
+  /// its compilation; compiles it when the count is done and sets where
+  /// its entries go from then on.
+  /// Returns whether the entry changed.
+  bool countEntry(PreparedInstruction &instruction);
+  /// Where the entries of every block go under the compile threshold: the
+  /// counting label, or each block's handler when nothing is compiled.
+  /// Drops the compiled code's entries.
+  void resetEntries();
   /// Carries out the `write` call on the registers' arguments.
   void writeCall();
   uint32_t getAddress(const PreparedInstruction *instruction) const {
@@ -423,8 +469,25 @@ private:
   /// Set when a store changed the program's instructions, which may have
   /// changed the blocks of the run.
   bool codeChanged = false;
-  /// The block loop's labels by `blockKind`.
+  /// The block loop's labels by `blockKind`, and its labels that count the
+  /// entries of blocks and that run compiled code.
   const void *const *blockHandlers = nullptr;
+  const void *const *entryLabels = nullptr;
+  const void *countingEntry() const { return entryLabels[0]; }
+  const void *compiledEntry() const { return entryLabels[1]; }
+
+  /// Compiling to host code: the threshold, the entries each instruction
+  /// has left before it is compiled, the compiled code entered at each
+  /// instruction (as an address; see `detail::CompiledRegion`) and the
+  /// compiler, made when the first block becomes hot.
+  std::optional<uint32_t> compileThreshold = kDefaultCompileThreshold;
+  std::vector<uint32_t> entriesBeforeCompiling;
+  std::vector<uint64_t (*)(uint64_t *)> compiledRegions;
+  std::unique_ptr<detail::RegionCompiler> compiler;
+  size_t compiledRegionCount = 0;
+  /// Whether an entry runs compiled code, which a change of the program
+  /// drops.
+  bool hasCompiledEntries = false;
 
   /// Set by an instruction that ends the run: why, where, and whether it
   /// faulted (did not complete).

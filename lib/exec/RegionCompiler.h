@@ -1,0 +1,80 @@
+//===- RegionCompiler.h - hot code of a machine as host code ----*- C++ -*-===//
+//
+// Compiles the code around a hot block of a machine into one host function
+// through LLVM's ORC JIT: the block and the blocks its branches and jumps
+// reach inside the program, up to a limit, with the branches between them
+// as host branches. The guest registers the region uses are loaded once on
+// entry and live in SSA values, so that LLVM keeps them in host registers
+// through the region's loops; they are stored back on every exit.
+//
+// Compiled code runs only what it runs exactly as the interpreter does:
+// ALU instructions, loads and stores (inside the page the memory accessed
+// last inline, elsewhere through the memory's own calls), `lui`, `auipc`,
+// and branches and `jal` to instructions of the program. It exits to the
+// interpreter, with the machine's state as it is there, at every other
+// instruction (ecall, ebreak, jalr, illegal words, branches out of the
+// program), at a store into the program or beyond the memory limit, at the
+// entry of a block whose steps the step limit does not leave, and where
+// the region's blocks end.
+//
+//===----------------------------------------------------------------------===//
+
+#ifndef MAVOTEST_LIB_EXEC_REGIONCOMPILER_H
+#define MAVOTEST_LIB_EXEC_REGIONCOMPILER_H
+
+#include "mavotest/Exec/Machine.h"
+
+#include "llvm/ADT/ArrayRef.h"
+
+#include <cstdint>
+#include <memory>
+
+namespace vorlu::mavotest::exec::detail {
+
+/// Compiled code: takes the steps the run has left, counts them down as it
+/// runs whole blocks, and returns where the run goes on: the index of an
+/// instruction, doubled, plus 1 when the interpreter is to run that
+/// instruction itself before entering compiled code again (the steps of its
+/// block are then back in the count).
+using CompiledRegion = uint64_t (*)(uint64_t *remainingSteps);
+
+/// What the compiled code of a machine works on, at addresses that stay
+/// fixed for the machine's life.
+struct RegionTarget {
+  /// The machine's instructions and, past them, the halt entry.
+  llvm::ArrayRef<PreparedInstruction> code;
+  /// x0..x31; x0 is read as zero and never written.
+  uint32_t *registers;
+  Memory *memory;
+  /// Stores that overlap [programBegin, programBegin + programBytes) change
+  /// instructions: the interpreter runs them.
+  uint32_t programBegin;
+  uint32_t programBytes;
+};
+
+/// The host code of one machine. Code compiled by it lives as long as it.
+class RegionCompiler {
+public:
+  /// A compiler, or null when host code cannot be made in this process.
+  static std::unique_ptr<RegionCompiler> create();
+  /// Whether `create` can succeed.
+  static bool isAvailable();
+  ~RegionCompiler();
+
+  /// The code of the region entered at instruction `leader`, or null when
+  /// it would run nothing itself (its first instruction is one for the
+  /// interpreter) or could not be compiled.
+  CompiledRegion compile(const RegionTarget &target, size_t leader);
+
+  /// The most blocks compiled into one region.
+  static constexpr unsigned kMaxRegionBlocks = 64;
+
+private:
+  struct Impl;
+  explicit RegionCompiler(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl;
+};
+
+} // namespace vorlu::mavotest::exec::detail
+
+#endif // MAVOTEST_LIB_EXEC_REGIONCOMPILER_H
