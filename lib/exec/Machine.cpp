@@ -530,8 +530,10 @@ void Machine::setCompileThreshold(std::optional<uint32_t> entries) {
 }
 
 void Machine::resetEntries() {
-  entriesBeforeCompiling.assign(code.size(), compileThreshold.value_or(0));
-  compiledRegions.assign(code.size(), nullptr);
+  // The counts and the compiled code come into being with the first entry
+  // counted, so that a machine whose blocks never get hot makes neither.
+  entriesBeforeCompiling.clear();
+  compiledRegions.clear();
   hasCompiledEntries = false;
   for (size_t index = 0; index < instructionCount; ++index)
     code[index].entry = compileThreshold ? countingEntry() : code[index].handler;
@@ -539,6 +541,8 @@ void Machine::resetEntries() {
 
 bool Machine::countEntry(PreparedInstruction &instruction) {
   size_t index = &instruction - code.data();
+  if (entriesBeforeCompiling.empty())
+    entriesBeforeCompiling.assign(code.size(), *compileThreshold);
   if (entriesBeforeCompiling[index]-- != 0)
     return false;
   // Counted once: compiled or not, its entries go straight on from now.
@@ -552,9 +556,22 @@ bool Machine::countEntry(PreparedInstruction &instruction) {
       return true;
     }
   }
-  RegionTarget target{code, registers.data(), &memory, baseAddress,
+  RegionTarget target{code.data(),
+                      code.size(),
+                      registers.data(),
+                      &memory,
+                      [](Memory *memory, uint32_t address, uint32_t width) {
+                        return memory->read(address, width);
+                      },
+                      [](Memory *memory, uint32_t address, uint32_t width,
+                         uint32_t value) {
+                        return memory->write(address, width, value);
+                      },
+                      baseAddress,
                       4 * static_cast<uint32_t>(instructionCount)};
   if (CompiledRegion region = compiler->compile(target, index)) {
+    if (compiledRegions.empty())
+      compiledRegions.assign(code.size(), nullptr);
     compiledRegions[index] = region;
     instruction.entry = compiledEntry();
     hasCompiledEntries = true;

@@ -1,7 +1,7 @@
 //===- RegionCompiler.h - hot code of a machine as host code ----*- C++ -*-===//
 //
 // Compiles the code around a hot block of a machine into one host function
-// through LLVM's ORC JIT: the block and the blocks its branches and jumps
+// through LLVM's ORC JIT (jit/RegionCompiler.cpp, a module of its own): the block and the blocks its branches and jumps
 // reach inside the program, up to a limit, with the branches between them
 // as host branches. The guest registers the region uses are loaded once on
 // entry and live in SSA values, so that LLVM keeps them in host registers
@@ -24,8 +24,6 @@
 
 #include "mavotest/Exec/Machine.h"
 
-#include "llvm/ADT/ArrayRef.h"
-
 #include <cstdint>
 #include <memory>
 
@@ -42,17 +40,45 @@ using CompiledRegion = uint64_t (*)(uint64_t *remainingSteps);
 /// fixed for the machine's life.
 struct RegionTarget {
   /// The machine's instructions and, past them, the halt entry.
-  llvm::ArrayRef<PreparedInstruction> code;
+  const PreparedInstruction *code;
+  size_t codeSize;
   /// x0..x31; x0 is read as zero and never written.
   uint32_t *registers;
   Memory *memory;
+  /// The memory's own accesses, which compiled code calls outside the page
+  /// accessed last.
+  uint32_t (*read)(Memory *memory, uint32_t address, uint32_t width);
+  bool (*write)(Memory *memory, uint32_t address, uint32_t width,
+                uint32_t value);
   /// Stores that overlap [programBegin, programBegin + programBytes) change
   /// instructions: the interpreter runs them.
   uint32_t programBegin;
   uint32_t programBytes;
 };
 
-/// The host code of one machine. Code compiled by it lives as long as it.
+/// The most blocks compiled into one region.
+inline constexpr unsigned kMaxRegionBlocks = 64;
+
+/// What the compiler module gives, by `mavotestGetRegionCompiler`: a
+/// compiler for one machine (null when host code cannot be made), the code
+/// of the region entered at instruction `leader` (null when it would run
+/// nothing itself, its first instruction being one for the interpreter, or
+/// could not be compiled), and the end of a compiler and its code.
+struct RegionCompilerEntryPoints {
+  void *(*create)();
+  CompiledRegion (*compile)(void *compiler, const RegionTarget *target,
+                            size_t leader);
+  void (*destroy)(void *compiler);
+};
+
+/// The compiler module: LLVM's JIT and code generator with a private copy
+/// of LLVM, loaded only when a machine first has a hot block, so that a
+/// process that never compiles pays nothing for it. It sits beside the
+/// library or executable holding the model (or in ../lib from it).
+inline constexpr const char *kRegionCompilerModule = "mavotest-jit.so";
+
+/// The host code of one machine, through the compiler module. Code compiled
+/// by it lives as long as it.
 class RegionCompiler {
 public:
   /// A compiler, or null when host code cannot be made in this process.
@@ -61,20 +87,21 @@ public:
   static bool isAvailable();
   ~RegionCompiler();
 
-  /// The code of the region entered at instruction `leader`, or null when
-  /// it would run nothing itself (its first instruction is one for the
-  /// interpreter) or could not be compiled.
-  CompiledRegion compile(const RegionTarget &target, size_t leader);
-
-  /// The most blocks compiled into one region.
-  static constexpr unsigned kMaxRegionBlocks = 64;
+  CompiledRegion compile(const RegionTarget &target, size_t leader) {
+    return entryPoints.compile(handle, &target, leader);
+  }
 
 private:
-  struct Impl;
-  explicit RegionCompiler(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl;
+  RegionCompiler(const RegionCompilerEntryPoints &entryPoints, void *handle)
+      : entryPoints(entryPoints), handle(handle) {}
+  const RegionCompilerEntryPoints &entryPoints;
+  void *handle;
 };
 
 } // namespace vorlu::mavotest::exec::detail
+
+/// The compiler module's one exported symbol.
+extern "C" const vorlu::mavotest::exec::detail::RegionCompilerEntryPoints *
+mavotestGetRegionCompiler();
 
 #endif // MAVOTEST_LIB_EXEC_REGIONCOMPILER_H

@@ -1,16 +1,17 @@
 //===- RegionCompiler.cpp - hot code of a machine as host code ------------===//
 //
-// One LLJIT serves the process; each compiler (one per machine that got a
-// hot block) has a JITDylib of its own, removed with it. A region becomes
+// The compiler module (`kRegionCompilerModule`), linked with a private copy
+// of LLVM and exporting only `mavotestGetRegionCompiler`. One LLJIT serves
+// the process; each compiler (one per machine that got a hot block) has a
+// JITDylib of its own, removed with it. A region becomes
 // one function of one module: guest registers in allocas that
 // PromoteMemToReg turns into SSA values, every exit through one block that
 // stores back the registers the region writes and the steps left.
 //
 //===----------------------------------------------------------------------===//
 
-#include "RegionCompiler.h"
-
-#include "Semantics.h"
+#include "../RegionCompiler.h"
+#include "../Semantics.h"
 
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
@@ -71,16 +72,6 @@ struct ProcessJit {
   }
 };
 
-/// The memory's own accesses, which compiled code calls outside the page
-/// accessed last.
-uint32_t readMemory(Memory *memory, uint32_t address, uint32_t width) {
-  return memory->read(address, width);
-}
-bool writeMemory(Memory *memory, uint32_t address, uint32_t width,
-                 uint32_t value) {
-  return memory->write(address, width, value);
-}
-
 //===----------------------------------------------------------------------===//
 // Building a region
 //===----------------------------------------------------------------------===//
@@ -136,8 +127,7 @@ private:
     auto found = blocks.find(index);
     if (found != blocks.end())
       return found->second;
-    if (index >= target.code.size() - 1 ||
-        blocks.size() >= RegionCompiler::kMaxRegionBlocks)
+    if (index >= target.codeSize - 1 || blocks.size() >= kMaxRegionBlocks)
       return makeExit(index, /*interpret=*/false, 0);
     BasicBlock *block = BasicBlock::Create(context, "", function);
     blocks[index] = block;
@@ -395,7 +385,7 @@ private:
     builder.SetInsertPoint(slow);
     FunctionType *readType = FunctionType::get(i32, {ptr, i32, i32}, false);
     Value *read = builder.CreateCall(
-        readType, constantAddress(reinterpret_cast<void *>(&readMemory)),
+        readType, constantAddress(reinterpret_cast<void *>(target.read)),
         {constantAddress(target.memory), address, builder.getInt32(width)});
     if (!(funct3 & 4) && width < 4)
       read = builder.CreateSExt(builder.CreateTrunc(read, accessType), i32);
@@ -441,7 +431,7 @@ private:
         FunctionType::get(builder.getInt8Ty(), {ptr, i32, i32, i32}, false);
     Value *done = builder.CreateICmpNE(
         builder.CreateCall(
-            writeType, constantAddress(reinterpret_cast<void *>(&writeMemory)),
+            writeType, constantAddress(reinterpret_cast<void *>(target.write)),
             {constantAddress(target.memory), address, builder.getInt32(width),
              value}),
         builder.getInt8(0));
@@ -471,20 +461,18 @@ private:
 } // namespace
 
 //===----------------------------------------------------------------------===//
-// RegionCompiler
+// The module's entry points
 //===----------------------------------------------------------------------===//
 
-struct RegionCompiler::Impl {
+namespace {
+
+/// The JITDylib of one machine.
+struct MachineLibrary {
   ProcessJit &process;
   orc::JITDylib *library;
 };
 
-RegionCompiler::RegionCompiler(std::unique_ptr<Impl> impl)
-    : impl(std::move(impl)) {}
-
-bool RegionCompiler::isAvailable() { return ProcessJit::get().jit != nullptr; }
-
-std::unique_ptr<RegionCompiler> RegionCompiler::create() {
+void *createCompiler() {
   ProcessJit &process = ProcessJit::get();
   if (!process.jit)
     return nullptr;
@@ -495,26 +483,30 @@ std::unique_ptr<RegionCompiler> RegionCompiler::create() {
     consumeError(library.takeError());
     return nullptr;
   }
-  return std::unique_ptr<RegionCompiler>(
-      new RegionCompiler(std::make_unique<Impl>(Impl{process, &*library})));
+  return new MachineLibrary{process, &*library};
 }
 
-RegionCompiler::~RegionCompiler() {
-  std::lock_guard<std::mutex> lock(impl->process.mutex);
-  consumeError(impl->process.jit->getExecutionSession().removeJITDylib(
-      *impl->library));
+void destroyCompiler(void *compiler) {
+  auto *machine = static_cast<MachineLibrary *>(compiler);
+  {
+    std::lock_guard<std::mutex> lock(machine->process.mutex);
+    consumeError(machine->process.jit->getExecutionSession().removeJITDylib(
+        *machine->library));
+  }
+  delete machine;
 }
 
-CompiledRegion RegionCompiler::compile(const RegionTarget &target,
-                                       size_t leader) {
+CompiledRegion compileRegion(void *compiler, const RegionTarget *target,
+                             size_t leader) {
+  auto *machine = static_cast<MachineLibrary *>(compiler);
   auto context = std::make_unique<LLVMContext>();
   auto module = std::make_unique<Module>("region", *context);
-  RegionBuilder builder(target, *module);
+  RegionBuilder builder(*target, *module);
   if (!builder.build(leader))
     return nullptr;
-  std::string name = "region" + std::to_string(impl->process.nextName++);
+  std::string name = "region" + std::to_string(machine->process.nextName++);
   builder.getFunction()->setName(name);
-  orc::LLJIT &jit = *impl->process.jit;
+  orc::LLJIT &jit = *machine->process.jit;
   module->setDataLayout(jit.getDataLayout());
   module->setTargetTriple(jit.getTargetTriple());
   assert(!verifyModule(*module, &errs()) && "a region of invalid IR");
@@ -525,17 +517,26 @@ CompiledRegion RegionCompiler::compile(const RegionTarget &target,
   passes.run(*builder.getFunction());
   passes.doFinalization();
 
-  std::lock_guard<std::mutex> lock(impl->process.mutex);
+  std::lock_guard<std::mutex> lock(machine->process.mutex);
   if (Error error = jit.addIRModule(
-          *impl->library,
+          *machine->library,
           orc::ThreadSafeModule(std::move(module), std::move(context)))) {
     consumeError(std::move(error));
     return nullptr;
   }
-  Expected<orc::ExecutorAddr> address = jit.lookup(*impl->library, name);
+  Expected<orc::ExecutorAddr> address = jit.lookup(*machine->library, name);
   if (!address) {
     consumeError(address.takeError());
     return nullptr;
   }
   return address->toPtr<CompiledRegion>();
+}
+
+const RegionCompilerEntryPoints kEntryPoints = {createCompiler, compileRegion,
+                                                destroyCompiler};
+
+} // namespace
+
+extern "C" const RegionCompilerEntryPoints *mavotestGetRegionCompiler() {
+  return &kEntryPoints;
 }
