@@ -21,6 +21,8 @@
 #include "RegionCompiler.h"
 #include "Semantics.h"
 
+#include "mavotest/Program/Target.h"
+
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/ErrorHandling.h"
 
@@ -493,8 +495,21 @@ StringRef vorlu::mavotest::exec::stringifyStopReason(StopReason reason) {
   return "unknown";
 }
 
+const vorlu::mavotest::program::TargetDescription &
+vorlu::mavotest::exec::getModelTarget() {
+  return program::getRV32ITarget();
+}
+
+unsigned vorlu::mavotest::exec::getWordHexDigits() {
+  return (getModelTarget().xlen + 3) / 4;
+}
+
 Machine::Machine(const Program &program)
     : pc(program.getBaseAddress()), program(program) {
+  if (getModelTarget().xlen != 8 * sizeof(Word))
+    llvm::report_fatal_error("the model holds registers and addresses of " +
+                             llvm::Twine(8 * sizeof(Word)) +
+                             " bits, not the target's XLEN");
   uint64_t noSteps = 0;
   runBlocks(nullptr, noSteps);
   instructionCount = program.size();

@@ -29,6 +29,7 @@
 #include "mavotest/Program/Import.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/Program/Target.h"
 #include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
@@ -318,8 +319,8 @@ FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context) {
     StringRef number = valueText.trim();
     bool negative = number.consume_front("-");
     std::optional<uint64_t> value = parseNumber(number);
-    bool badValue =
-        !value || *value > (negative ? uint64_t(1) << 31 : UINT32_MAX);
+    uint64_t limit = getModelTarget().getAddressLimit();
+    bool badValue = !value || *value > (negative ? limit / 2 : limit - 1);
     if (!index || !assignment.contains('=') || badValue) {
       toolError(toolName)
           << "--set=" << assignment
@@ -341,7 +342,7 @@ FailureOr<uint32_t> resolveAddress(const Executable &executable,
   if (std::optional<uint32_t> symbol = executable.lookupSymbol(text))
     return *symbol;
   if (std::optional<uint64_t> number = parseNumber(text))
-    if (*number <= UINT32_MAX)
+    if (*number < getModelTarget().getAddressLimit())
       return static_cast<uint32_t>(*number);
   toolError(toolName) << option << "=" << text
                       << ": no symbol of the program has this name, and it "

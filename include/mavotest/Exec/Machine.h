@@ -37,12 +37,21 @@
 
 namespace vorlu::mavotest::program {
 class ProgramLayout;
+struct TargetDescription;
 } // namespace vorlu::mavotest::program
 
 namespace vorlu::mavotest::exec {
 namespace detail {
 class RegionCompiler;
 } // namespace detail
+
+/// The target the model runs, RV32I: its XLEN is the width of the model's
+/// registers and addresses, which it holds as `Word`s (a machine refuses to
+/// be built for another), and of the values its reports and traces show.
+const program::TargetDescription &getModelTarget();
+using Word = uint32_t;
+/// The hexadecimal digits of an XLEN-bit value.
+unsigned getWordHexDigits();
 
 /// The number of integer registers; x0 is hard-wired to zero.
 inline constexpr unsigned kNumRegisters = 32;
