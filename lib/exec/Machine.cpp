@@ -380,6 +380,7 @@ struct Semantics {
     PreparedInstruction instruction;
     instruction.handler = nullptr;
     instruction.entry = nullptr;
+    instruction.entriesBeforeCompiling = 0;
     instruction.blockKind = static_cast<uint16_t>(prepareKind(m, index));
     instruction.rd = source.rd;
     instruction.rs1 = source.rs1;
@@ -444,7 +445,7 @@ struct Semantics {
         instruction.kind() | (ends ? PreparedInstruction::kEndsBlock : 0));
     instruction.runLength =
         ends ? 1 : static_cast<uint8_t>(m.code[index + 1].runLength + 1);
-    // An entry that counts or runs compiled code stays so.
+    // An entry that runs compiled code stays so.
     const void *handler = m.blockHandlers[instruction.blockKind];
     if (!instruction.entry || instruction.entry == instruction.handler)
       instruction.entry = handler;
@@ -520,9 +521,9 @@ Machine::Machine(const Program &program)
   constexpr uint16_t haltKind =
       makeKind(Family::Halt) | PreparedInstruction::kEndsBlock;
   code.push_back({blockHandlers[haltKind], blockHandlers[haltKind],
-                  /*immediate=*/0,
-                  program.getEndAddress(), haltKind, kSinkRegister, 0, 0,
-                  /*runLength=*/0});
+                  /*immediate=*/0, program.getEndAddress(), haltKind,
+                  kSinkRegister, 0, 0, /*runLength=*/0,
+                  /*entriesBeforeCompiling=*/0});
   codeBegin = code.data();
   for (size_t index = instructionCount; index-- > 0;)
     Semantics::measure(*this, index);
@@ -545,30 +546,31 @@ void Machine::setCompileThreshold(std::optional<uint32_t> entries) {
 }
 
 void Machine::resetEntries() {
-  // The counts and the compiled code come into being with the first entry
-  // counted, so that a machine whose blocks never get hot makes neither.
-  entriesBeforeCompiling.clear();
+  // The table of compiled code comes into being with the first region, so
+  // that a machine whose blocks never get hot makes none.
   compiledRegions.clear();
   hasCompiledEntries = false;
-  for (size_t index = 0; index < instructionCount; ++index)
-    code[index].entry = compileThreshold ? countingEntry() : code[index].handler;
+  // Counted down to 1, the entry that compiles.
+  uint16_t count = compileThreshold
+                       ? static_cast<uint16_t>(
+                             std::min(*compileThreshold, kMaxCompileThreshold) +
+                             1)
+                       : 0;
+  for (size_t index = 0; index < instructionCount; ++index) {
+    code[index].entry = code[index].handler;
+    code[index].entriesBeforeCompiling = count;
+  }
 }
 
-bool Machine::countEntry(PreparedInstruction &instruction) {
+void Machine::compileBlock(PreparedInstruction &instruction) {
   size_t index = &instruction - code.data();
-  if (entriesBeforeCompiling.empty())
-    entriesBeforeCompiling.assign(code.size(), *compileThreshold);
-  if (entriesBeforeCompiling[index]-- != 0)
-    return false;
-  // Counted once: compiled or not, its entries go straight on from now.
-  instruction.entry = instruction.handler;
   if (!compiler) {
     compiler = RegionCompiler::create();
     if (!compiler) {
       // No host code in this process: nothing more to count.
       compileThreshold.reset();
       resetEntries();
-      return true;
+      return;
     }
   }
   RegionTarget target{code.data(),
@@ -588,11 +590,10 @@ bool Machine::countEntry(PreparedInstruction &instruction) {
     if (compiledRegions.empty())
       compiledRegions.assign(code.size(), nullptr);
     compiledRegions[index] = region;
-    instruction.entry = compiledEntry();
+    instruction.entry = *compiledEntry;
     hasCompiledEntries = true;
     ++compiledRegionCount;
   }
-  return true;
 }
 
 void Machine::measureBlocks(size_t index) {
@@ -656,11 +657,9 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   uint32_t programBytes = 4 * static_cast<uint32_t>(program.size());
   auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
-    const void *entry = code[index].entry;
-    bool counting = entry == countingEntry();
+    uint16_t count = code[index].entriesBeforeCompiling;
     code[index] = Semantics::prepare(*this, index);
-    if (counting)
-      code[index].entry = entry;
+    code[index].entriesBeforeCompiling = count;
     measureBlocks(index);
     codeChanged = true;
     // Compiled code may have run the instruction as it was.
@@ -731,6 +730,9 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   if (LLVM_UNLIKELY(remaining < current->runLength))                           \
     MAVOTEST_EXEC_RETURN                                                       \
   remaining -= current->runLength;                                             \
+  if (LLVM_UNLIKELY(current->entriesBeforeCompiling != 0) &&                   \
+      --code[current - codeBegin].entriesBeforeCompiling == 0)                 \
+    goto hot_entry;                                                            \
   goto *(current->entry);
 #define MAVOTEST_EXEC_BLOCK_KIND(F, V, Ends)                                   \
   block_##Ends##_##F##_##V : {                                                 \
@@ -876,21 +878,20 @@ Machine::runBlocks(const PreparedInstruction *current,
           MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_LABELS)};
   static_assert(PreparedInstruction::kEndsBlock == kNumKinds,
                 "the labels of block ends follow those inside blocks");
-  static const void *const entries[2] = {&&counting_entry, &&compiled_entry};
+  static const void *const compiledEntryLabel = &&compiled_entry;
   // Called without an instruction, it only tells the machine its labels.
   if (!current) {
     blockHandlers = blockLabels;
-    entryLabels = entries;
+    compiledEntry = &compiledEntryLabel;
     return nullptr;
   }
 
   uint64_t remaining = remainingSteps;
   MAVOTEST_EXEC_ENTER_BLOCK
 
-  // An entry into a block not yet hot: counted, and the block run.
-counting_entry:
-  if (!countEntry(code[current - codeBegin]))
-    goto *(current->handler);
+  // The entry that makes a block hot: compiled, and run.
+hot_entry:
+  compileBlock(code[current - codeBegin]);
   goto *(current->entry);
 
   // An entry into compiled code, which takes the block's steps itself.

@@ -176,8 +176,7 @@ struct PreparedInstruction {
   /// Where the block loop runs `blockKind` (direct threading).
   const void *handler;
   /// Where the block loop goes on entering a block here: `handler`, or the
-  /// loop's own labels that count the entries of a block not yet hot and
-  /// that call the host code compiled for a hot one.
+  /// loop's own label that calls the host code compiled for a hot block.
   const void *entry;
   uint32_t immediate;
   /// The address of the instruction.
@@ -190,6 +189,9 @@ struct PreparedInstruction {
   /// The steps from this instruction to the end of its block, itself
   /// included: 1 to `kMaxBlockLength`, 0 for the entry past the program.
   uint8_t runLength;
+  /// The entries into a block here before it is compiled, counted down on
+  /// each entry; 0 when it is not counted (compiled, or never to be).
+  uint16_t entriesBeforeCompiling;
 
   static constexpr unsigned kEndsBlock = 1u << 8;
   static constexpr unsigned kMaxBlockLength = 64;
@@ -401,7 +403,8 @@ public:
   /// How many times a block is entered, interpreted, before the machine
   /// compiles the code around it to host code (LLVM's ORC JIT) and runs
   /// that from then on; 0 compiles a block on its first entry. Nothing
-  /// compiles nothing. Compiled code gives the same states, outputs and
+  /// compiles nothing; thresholds above `kMaxCompileThreshold` count as it.
+  /// Compiled code gives the same states, outputs and
   /// step counts as the interpreter: it hands each instruction it does not
   /// run itself to the interpreter with the machine's state as it is
   /// there. Runs with an observer are always interpreted. Setting it
@@ -413,6 +416,7 @@ public:
   /// The default: a block entered this often has run for much longer than
   /// compiling it takes.
   static constexpr uint32_t kDefaultCompileThreshold = 20000;
+  static constexpr uint32_t kMaxCompileThreshold = UINT16_MAX - 1;
   /// Whether host code can be compiled in this process (LLVM's native
   /// target is there and a JIT could be made); without, every run is
   /// interpreted whatever the threshold.
@@ -444,14 +448,11 @@ private:
   /// Sets which instructions end their blocks and the run lengths of
   /// instruction `index` and of the ones before it in its block.
   void measureBlocks(size_t index);
-  /// Called on an entry into the block at `instruction` that counts down to
-  /// its compilation; compiles it when the count is done and sets where
-  /// its entries go from then on.
-  /// Returns whether the entry changed.
-  bool countEntry(PreparedInstruction &instruction);
-  /// Where the entries of every block go under the compile threshold: the
-  /// counting label, or each block's handler when nothing is compiled.
-  /// Drops the compiled code's entries.
+  /// Called on the entry into the block at `instruction` that ends its
+  /// count: compiles it and sets where its entries go from then on.
+  void compileBlock(PreparedInstruction &instruction);
+  /// Drops the compiled code's entries and starts the count of every block
+  /// over, under the compile threshold.
   void resetEntries();
   /// Carries out the `write` call on the registers' arguments.
   void writeCall();
@@ -478,19 +479,15 @@ private:
   /// Set when a store changed the program's instructions, which may have
   /// changed the blocks of the run.
   bool codeChanged = false;
-  /// The block loop's labels by `blockKind`, and its labels that count the
-  /// entries of blocks and that run compiled code.
+  /// The block loop's labels by `blockKind`, and its label that runs
+  /// compiled code.
   const void *const *blockHandlers = nullptr;
-  const void *const *entryLabels = nullptr;
-  const void *countingEntry() const { return entryLabels[0]; }
-  const void *compiledEntry() const { return entryLabels[1]; }
+  const void *const *compiledEntry = nullptr;
 
-  /// Compiling to host code: the threshold, the entries each instruction
-  /// has left before it is compiled, the compiled code entered at each
-  /// instruction (as an address; see `detail::CompiledRegion`) and the
-  /// compiler, made when the first block becomes hot.
+  /// Compiling to host code: the threshold, the compiled code entered at
+  /// each instruction (as an address; see `detail::CompiledRegion`) and
+  /// the compiler, made when the first block becomes hot.
   std::optional<uint32_t> compileThreshold = kDefaultCompileThreshold;
-  std::vector<uint32_t> entriesBeforeCompiling;
   std::vector<uint64_t (*)(uint64_t *)> compiledRegions;
   std::unique_ptr<detail::RegionCompiler> compiler;
   size_t compiledRegionCount = 0;
