@@ -321,8 +321,9 @@ MLIR_CAPI_EXPORTED void mavotestMachineSetMemoryLimit(MavotestMachine machine,
 
 /* How many times a block is entered, interpreted, before the machine
    compiles the code around it to host code; 0 compiles every block on its
-   first entry, a negative count never compiles. The results of a run are
-   the same either way. 20000 when not set, as in mavotest-run. */
+   first entry, a negative count never compiles, counts above 65534 count
+   as 65534. The results of a run are the same either way. 20000 when not
+   set, as in mavotest-run. */
 MLIR_CAPI_EXPORTED void
 mavotestMachineSetCompileThreshold(MavotestMachine machine, int64_t entries);
 
