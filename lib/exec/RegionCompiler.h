@@ -1,7 +1,7 @@
 //===- RegionCompiler.h - hot code of a machine as host code ----*- C++ -*-===//
 //
 // Compiles the code around a hot block of a machine into one host function
-// through LLVM's ORC JIT (jit/RegionCompiler.cpp, a module of its own): the block and the blocks its branches and jumps
+// through LLVM's ORC JIT: the block and the blocks its branches and jumps
 // reach inside the program, up to a limit, with the branches between them
 // as host branches. The guest registers the region uses are loaded once on
 // entry and live in SSA values, so that LLVM keeps them in host registers
@@ -26,6 +26,10 @@
 
 #include <cstdint>
 #include <memory>
+
+namespace llvm::orc {
+class JITDylib;
+} // namespace llvm::orc
 
 namespace vorlu::mavotest::exec::detail {
 
@@ -59,49 +63,32 @@ struct RegionTarget {
 /// The most blocks compiled into one region.
 inline constexpr unsigned kMaxRegionBlocks = 64;
 
-/// What the compiler module gives, by `mavotestGetRegionCompiler`: a
-/// compiler for one machine (null when host code cannot be made), the code
-/// of the region entered at instruction `leader` (null when it would run
-/// nothing itself, its first instruction being one for the interpreter, or
-/// could not be compiled), and the end of a compiler and its code.
-struct RegionCompilerEntryPoints {
-  void *(*create)();
-  CompiledRegion (*compile)(void *compiler, const RegionTarget *target,
-                            size_t leader);
-  void (*destroy)(void *compiler);
-};
+/// The process's JIT (one LLJIT, made on first use), in RegionCompiler.cpp.
+struct ProcessJit;
 
-/// The compiler module: LLVM's JIT and code generator with a private copy
-/// of LLVM, loaded only when a machine first has a hot block, so that a
-/// process that never compiles pays nothing for it. It sits beside the
-/// library or executable holding the model (or in ../lib from it).
-inline constexpr const char *kRegionCompilerModule = "mavotest-jit.so";
-
-/// The host code of one machine, through the compiler module. Code compiled
-/// by it lives as long as it.
+/// The host code of one machine: a JITDylib of its own in the process's
+/// JIT, removed with it, so that code compiled by it lives as long as it.
 class RegionCompiler {
 public:
-  /// A compiler, or null when host code cannot be made in this process.
+  /// A compiler, or null when host code cannot be made in this process (the
+  /// native target could not be initialised, or no JIT could be made).
   static std::unique_ptr<RegionCompiler> create();
   /// Whether `create` can succeed.
   static bool isAvailable();
   ~RegionCompiler();
 
-  CompiledRegion compile(const RegionTarget &target, size_t leader) {
-    return entryPoints.compile(handle, &target, leader);
-  }
+  /// The code of the region entered at instruction `leader`, or null when
+  /// it would run nothing itself (its first instruction being one for the
+  /// interpreter) or could not be compiled.
+  CompiledRegion compile(const RegionTarget &target, size_t leader);
 
 private:
-  RegionCompiler(const RegionCompilerEntryPoints &entryPoints, void *handle)
-      : entryPoints(entryPoints), handle(handle) {}
-  const RegionCompilerEntryPoints &entryPoints;
-  void *handle;
+  RegionCompiler(ProcessJit &process, llvm::orc::JITDylib &library)
+      : process(process), library(library) {}
+  ProcessJit &process;
+  llvm::orc::JITDylib &library;
 };
 
 } // namespace vorlu::mavotest::exec::detail
-
-/// The compiler module's one exported symbol.
-extern "C" const vorlu::mavotest::exec::detail::RegionCompilerEntryPoints *
-mavotestGetRegionCompiler();
 
 #endif // MAVOTEST_LIB_EXEC_REGIONCOMPILER_H

@@ -1,17 +1,16 @@
 //===- RegionCompiler.cpp - hot code of a machine as host code ------------===//
 //
-// The compiler module (`kRegionCompilerModule`), linked with a private copy
-// of LLVM and exporting only `mavotestGetRegionCompiler`. One LLJIT serves
-// the process; each compiler (one per machine that got a hot block) has a
-// JITDylib of its own, removed with it. A region becomes
+// One LLJIT serves the process, made when a machine first has a hot block;
+// each compiler (one per machine that got a hot block) has a JITDylib of
+// its own, removed with it. A region becomes
 // one function of one module: guest registers in allocas that
 // PromoteMemToReg turns into SSA values, every exit through one block that
 // stores back the registers the region writes and the steps left.
 //
 //===----------------------------------------------------------------------===//
 
-#include "../RegionCompiler.h"
-#include "../Semantics.h"
+#include "RegionCompiler.h"
+#include "Semantics.h"
 
 #include "llvm/ExecutionEngine/Orc/JITTargetMachineBuilder.h"
 #include "llvm/ExecutionEngine/Orc/LLJIT.h"
@@ -38,7 +37,7 @@ using namespace vorlu::mavotest::exec::detail;
 // The process's JIT
 //===----------------------------------------------------------------------===//
 
-namespace {
+namespace vorlu::mavotest::exec::detail {
 
 /// The one LLJIT of the process, made on first use; null when this process
 /// cannot make host code. Adding, looking up and removing code is
@@ -71,6 +70,10 @@ struct ProcessJit {
     return *instance;
   }
 };
+
+} // namespace vorlu::mavotest::exec::detail
+
+namespace {
 
 //===----------------------------------------------------------------------===//
 // Building a region
@@ -461,18 +464,10 @@ private:
 } // namespace
 
 //===----------------------------------------------------------------------===//
-// The module's entry points
+// Compilers
 //===----------------------------------------------------------------------===//
 
-namespace {
-
-/// The JITDylib of one machine.
-struct MachineLibrary {
-  ProcessJit &process;
-  orc::JITDylib *library;
-};
-
-void *createCompiler() {
+std::unique_ptr<RegionCompiler> RegionCompiler::create() {
   ProcessJit &process = ProcessJit::get();
   if (!process.jit)
     return nullptr;
@@ -483,30 +478,26 @@ void *createCompiler() {
     consumeError(library.takeError());
     return nullptr;
   }
-  return new MachineLibrary{process, &*library};
+  return std::unique_ptr<RegionCompiler>(new RegionCompiler(process, *library));
 }
 
-void destroyCompiler(void *compiler) {
-  auto *machine = static_cast<MachineLibrary *>(compiler);
-  {
-    std::lock_guard<std::mutex> lock(machine->process.mutex);
-    consumeError(machine->process.jit->getExecutionSession().removeJITDylib(
-        *machine->library));
-  }
-  delete machine;
+bool RegionCompiler::isAvailable() { return ProcessJit::get().jit != nullptr; }
+
+RegionCompiler::~RegionCompiler() {
+  std::lock_guard<std::mutex> lock(process.mutex);
+  consumeError(process.jit->getExecutionSession().removeJITDylib(library));
 }
 
-CompiledRegion compileRegion(void *compiler, const RegionTarget *target,
-                             size_t leader) {
-  auto *machine = static_cast<MachineLibrary *>(compiler);
+CompiledRegion RegionCompiler::compile(const RegionTarget &target,
+                                       size_t leader) {
   auto context = std::make_unique<LLVMContext>();
   auto module = std::make_unique<Module>("region", *context);
-  RegionBuilder builder(*target, *module);
+  RegionBuilder builder(target, *module);
   if (!builder.build(leader))
     return nullptr;
-  std::string name = "region" + std::to_string(machine->process.nextName++);
+  std::string name = "region" + std::to_string(process.nextName++);
   builder.getFunction()->setName(name);
-  orc::LLJIT &jit = *machine->process.jit;
+  orc::LLJIT &jit = *process.jit;
   module->setDataLayout(jit.getDataLayout());
   module->setTargetTriple(jit.getTargetTriple());
   assert(!verifyModule(*module, &errs()) && "a region of invalid IR");
@@ -517,26 +508,17 @@ CompiledRegion compileRegion(void *compiler, const RegionTarget *target,
   passes.run(*builder.getFunction());
   passes.doFinalization();
 
-  std::lock_guard<std::mutex> lock(machine->process.mutex);
+  std::lock_guard<std::mutex> lock(process.mutex);
   if (Error error = jit.addIRModule(
-          *machine->library,
+          library,
           orc::ThreadSafeModule(std::move(module), std::move(context)))) {
     consumeError(std::move(error));
     return nullptr;
   }
-  Expected<orc::ExecutorAddr> address = jit.lookup(*machine->library, name);
+  Expected<orc::ExecutorAddr> address = jit.lookup(library, name);
   if (!address) {
     consumeError(address.takeError());
     return nullptr;
   }
   return address->toPtr<CompiledRegion>();
-}
-
-const RegionCompilerEntryPoints kEntryPoints = {createCompiler, compileRegion,
-                                                destroyCompiler};
-
-} // namespace
-
-extern "C" const RegionCompilerEntryPoints *mavotestGetRegionCompiler() {
-  return &kEntryPoints;
 }
