@@ -2,10 +2,12 @@
 //
 // One LLJIT serves the process, made when a machine first has a hot block;
 // each compiler (one per machine that got a hot block) has a JITDylib of
-// its own, removed with it. A region becomes
-// one function of one module: guest registers in allocas that
-// PromoteMemToReg turns into SSA values, every exit through one block that
-// stores back the registers the region writes and the steps left.
+// its own, removed with it. A region becomes one function of one module:
+// guest registers in allocas that PromoteMemToReg turns into SSA values,
+// every exit through one block that stores back the registers the region
+// writes and the steps left. The JIT uses the process's one LLVM: the
+// static archives linked into a static tool, libLLVM.so under the shared
+// libraries.
 //
 //===----------------------------------------------------------------------===//
 
