@@ -160,7 +160,9 @@ std::vector<Program> loadPrograms(MLIRContext &context, StringRef folder) {
   return programs;
 }
 
-void BM_RandomPrograms(benchmark::State &state) {
+/// Runs every program on a new machine, under the default compile threshold
+/// or (`interpreted`) none.
+void runRandomPrograms(benchmark::State &state, bool interpreted) {
   const char *folder = std::getenv("MAVOTEST_EXEC_BENCH_PROGRAMS");
   DialectRegistry registry;
   program::registerProgramDialects(registry);
@@ -175,6 +177,8 @@ void BM_RandomPrograms(benchmark::State &state) {
   for (auto _ : state) {
     for (const Program &program : programs) {
       Machine machine(program);
+      if (interpreted)
+        machine.setCompileThreshold(std::nullopt);
       machine.setRegister(2, 0x40800000); // sp, near qemu's
       RunResult result = machine.run(1000000);
       if (result.reason != StopReason::Exit)
@@ -186,11 +190,23 @@ void BM_RandomPrograms(benchmark::State &state) {
   state.counters["steps_per_second"] = benchmark::Counter(
       static_cast<double>(steps), benchmark::Counter::kIsRate);
 }
+void BM_RandomPrograms(benchmark::State &state) {
+  runRandomPrograms(state, /*interpreted=*/false);
+}
+/// The same without counting block entries towards compiling them: what
+/// the counting costs programs that never get hot.
+void BM_RandomProgramsInterpreted(benchmark::State &state) {
+  runRandomPrograms(state, /*interpreted=*/true);
+}
 // Only where there are programs to run.
 [[maybe_unused]] const bool randomProgramsRegistered = [] {
-  if (std::getenv("MAVOTEST_EXEC_BENCH_PROGRAMS"))
+  if (std::getenv("MAVOTEST_EXEC_BENCH_PROGRAMS")) {
     benchmark::RegisterBenchmark("BM_RandomPrograms", BM_RandomPrograms)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_RandomProgramsInterpreted",
+                                 BM_RandomProgramsInterpreted)
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

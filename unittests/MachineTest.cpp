@@ -843,11 +843,24 @@ std::ostream &operator<<(std::ostream &os, const RunState &state) {
   return os << std::dec;
 }
 
+/// The compile thresholds a run without an observer is tried with: only
+/// interpreted, and every block compiled to host code on its first or its
+/// second entry.
+const std::optional<uint32_t> kCompileThresholds[] = {std::nullopt, 0, 1};
+
+std::string describeThreshold(std::optional<uint32_t> threshold) {
+  return threshold ? "compiled after " + std::to_string(*threshold) +
+                         " entries"
+                   : "interpreted";
+}
+
 /// Runs a new machine of `program` for at most `maxSteps` steps, stepping
-/// one at a time (with an observer) or not.
+/// one at a time (with an observer) or not, under `compileThreshold`.
 RunState runFresh(const Program &program, uint64_t maxSteps, bool stepwise,
-                  llvm::function_ref<void(Machine &)> setUp = {}) {
+                  llvm::function_ref<void(Machine &)> setUp = {},
+                  std::optional<uint32_t> compileThreshold = std::nullopt) {
   Machine machine(program);
+  machine.setCompileThreshold(compileThreshold);
   if (setUp)
     setUp(machine);
   uint64_t observed = 0;
@@ -873,12 +886,27 @@ RunState expectBlocksStepAsTheSteppedRun(
   EXPECT_NE(whole.reason, StopReason::StepLimit) << "the run must end";
   for (uint64_t limit = 0; limit <= whole.steps + 1; ++limit) {
     SCOPED_TRACE("step limit " + std::to_string(limit));
-    EXPECT_EQ(runFresh(program, limit, /*stepwise=*/false, setUp),
-              runFresh(program, limit, /*stepwise=*/true, setUp));
+    RunState stepped = runFresh(program, limit, /*stepwise=*/true, setUp);
+    for (std::optional<uint32_t> threshold : kCompileThresholds) {
+      SCOPED_TRACE(describeThreshold(threshold));
+      EXPECT_EQ(runFresh(program, limit, /*stepwise=*/false, setUp, threshold),
+                stepped);
+    }
   }
-  for (uint64_t pieceSteps : {1, 2, 3, 5, 64}) {
-    SCOPED_TRACE("pieces of " + std::to_string(pieceSteps) + " steps");
+  struct Pieces {
+    uint64_t steps;
+    std::optional<uint32_t> threshold;
+  };
+  const Pieces pieces[] = {{1, std::nullopt}, {2, std::nullopt},
+                           {3, std::nullopt}, {5, std::nullopt},
+                           {64, std::nullopt}, {1, 0},
+                           {3, 0},            {64, 0},
+                           {2, 1},            {5, 1}};
+  for (auto [pieceSteps, threshold] : pieces) {
+    SCOPED_TRACE("pieces of " + std::to_string(pieceSteps) + " steps, " +
+                 describeThreshold(threshold));
     Machine machine(program);
+    machine.setCompileThreshold(threshold);
     if (setUp)
       setUp(machine);
     RunResult result{StopReason::StepLimit, 0, 0};
@@ -1221,16 +1249,53 @@ TEST_F(MachineTest, AStoreBeyondTheMemoryLimitEndsTheRunWithoutCompleting) {
   add<ADD>(program, {reg(t0), reg(t0), reg(t1)});
   add<SW>(program, {reg(t1), reg(t0), imm(12, 0)});
   add<JAL>(program, {reg(zero), imm(21, -8)});
-  Machine machine(program);
-  machine.setMemoryLimit(3 * Memory::kPageSize);
-  RunResult result = machine.run(1000);
-  EXPECT_EQ(result.reason, StopReason::MemoryLimit);
-  EXPECT_EQ(result.pc, 12u);
-  EXPECT_EQ(machine.getRegister(t0), 0x3000u);
-  EXPECT_EQ(machine.getMemory().getPageCount(), 3u);
-  EXPECT_EQ(machine.getMemory().read(0x3000, 4), 0u);
-  EXPECT_EQ(result.steps, 2u + 3 * 2 + 1);
-  EXPECT_EQ(getProcessExitStatus(result), 137);
+  for (std::optional<uint32_t> threshold : kCompileThresholds) {
+    SCOPED_TRACE(describeThreshold(threshold));
+    Machine machine(program);
+    machine.setCompileThreshold(threshold);
+    machine.setMemoryLimit(3 * Memory::kPageSize);
+    RunResult result = machine.run(1000);
+    EXPECT_EQ(result.reason, StopReason::MemoryLimit);
+    EXPECT_EQ(result.pc, 12u);
+    EXPECT_EQ(machine.getRegister(t0), 0x3000u);
+    EXPECT_EQ(machine.getMemory().getPageCount(), 3u);
+    EXPECT_EQ(machine.getMemory().read(0x3000, 4), 0u);
+    EXPECT_EQ(result.steps, 2u + 3 * 2 + 1);
+    EXPECT_EQ(getProcessExitStatus(result), 137);
+    EXPECT_EQ(machine.getCompiledRegionCount() != 0, threshold.has_value());
+  }
+}
+
+TEST_F(MachineTest, AHotLoopRunsAsOneCompiledRegion) {
+  // 0x00 lui t0, 0x10 / addi t0, t0, 0   t0 = 0x10000 iterations
+  // 0x08 lw t1, -4(sp) / addi t1, t1, 3 / sw t1, -4(sp)
+  // 0x14 addi t0, t0, -1
+  // 0x18 bne t0, zero, 0x08
+  // 0x1C exit
+  Program program;
+  add<LUI>(program, {reg(t0), imm(32, 0x10000)});
+  add<ADDI>(program, {reg(t0), reg(t0), imm(12, 0)});
+  add<LWOp>(program, {reg(t1), reg(sp), imm(12, -4)});
+  add<ADDI>(program, {reg(t1), reg(t1), imm(12, 3)});
+  add<SW>(program, {reg(t1), reg(sp), imm(12, -4)});
+  add<ADDI>(program, {reg(t0), reg(t0), imm(12, -1)});
+  add<BNE>(program, {reg(t0), reg(zero), imm(13, -16)});
+  addExit(program);
+  const uint64_t steps = 2 + 5 * 0x10000 + 2;
+  // Hot after 0, 1 or 100 entries: the loop's block or the first one, whose
+  // region holds the loop, is compiled once and runs the rest.
+  for (uint32_t threshold : {0u, 1u, 100u}) {
+    SCOPED_TRACE(describeThreshold(threshold));
+    Machine machine(program);
+    machine.setCompileThreshold(threshold);
+    machine.setRegister(sp, 0x40800000);
+    RunResult result = machine.run(steps + 10);
+    EXPECT_EQ(result.reason, StopReason::Exit);
+    EXPECT_EQ(result.steps, steps);
+    EXPECT_EQ(machine.getMemory().read(0x40800000 - 4, 4), 3u * 0x10000);
+    EXPECT_EQ(machine.getRegister(t1), 3u * 0x10000);
+    EXPECT_EQ(machine.getCompiledRegionCount(), 1u);
+  }
 }
 
 TEST_F(MachineTest, WriteCallsGoToTheirStreamsAndReturnTheirSize) {

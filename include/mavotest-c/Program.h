@@ -319,6 +319,18 @@ MLIR_CAPI_EXPORTED MavotestRunResult mavotestMachineRun(MavotestMachine machine,
 MLIR_CAPI_EXPORTED void mavotestMachineSetMemoryLimit(MavotestMachine machine,
                                                       uint64_t bytes);
 
+/* How many times a block is entered, interpreted, before the machine
+   compiles the code around it to host code; 0 compiles every block on its
+   first entry, a negative count never compiles, counts above 65534 count
+   as 65534. The results of a run are the same either way. 20000 when not
+   set, as in mavotest-run. */
+MLIR_CAPI_EXPORTED void
+mavotestMachineSetCompileThreshold(MavotestMachine machine, int64_t entries);
+
+/* The code regions compiled to host code for this machine so far. */
+MLIR_CAPI_EXPORTED uint64_t
+mavotestMachineGetCompiledRegionCount(MavotestMachine machine);
+
 /* What the program has written so far through the Linux `write` call
    (a7 = 64) to file descriptor 1 (standard output) or 2 (standard error);
    empty for any other descriptor. Owned by the machine; valid until the

@@ -187,6 +187,18 @@ void mavotestMachineSetMemoryLimit(MavotestMachine machine, uint64_t bytes) {
   unwrap(machine)->machine->setMemoryLimit(bytes);
 }
 
+void mavotestMachineSetCompileThreshold(MavotestMachine machine,
+                                        int64_t entries) {
+  unwrap(machine)->machine->setCompileThreshold(
+      entries < 0 ? std::nullopt
+                  : std::optional<uint32_t>(static_cast<uint32_t>(
+                        std::min<int64_t>(entries, UINT32_MAX))));
+}
+
+uint64_t mavotestMachineGetCompiledRegionCount(MavotestMachine machine) {
+  return unwrap(machine)->machine->getCompiledRegionCount();
+}
+
 MlirStringRef mavotestMachineGetOutput(MavotestMachine machine,
                                        int fileDescriptor) {
   LoadedMachine *loaded = unwrap(machine);

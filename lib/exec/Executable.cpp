@@ -239,6 +239,7 @@ vorlu::mavotest::exec::loadMachine(const Executable &executable,
                      llvm::Twine(options.maxMemory) + " bytes");
   };
   machine->setMemoryLimit(options.maxMemory);
+  machine->setCompileThreshold(options.compileThreshold);
   if (machine->getMemory().getPageCount() > machine->getMemory().getPageLimit())
     return tooLarge();
   for (const Segment &segment : executable.getSegments())

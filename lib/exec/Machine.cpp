@@ -18,7 +18,10 @@
 
 #include "mavotest/Exec/Machine.h"
 
+#include "RegionCompiler.h"
 #include "Semantics.h"
+
+#include "mavotest/Program/Target.h"
 
 #include "llvm/Support/Compiler.h"
 #include "llvm/Support/ErrorHandling.h"
@@ -310,14 +313,6 @@ struct Semantics {
     bool defined;
   };
 
-  /// funct3 of the branch condition `condition` (0 beq ... 5 bgeu), and back.
-  static constexpr unsigned getBranchFunct3(unsigned condition) {
-    return condition < 2 ? condition : condition + 2;
-  }
-  static constexpr unsigned getBranchCondition(unsigned funct3) {
-    return funct3 < 2 ? funct3 : funct3 - 2;
-  }
-
   template <unsigned Kind> static constexpr Entry entryFor() {
     if constexpr (Kind >= kFirstLoopKind) {
       // A taken one continues `loopDistance` instructions back.
@@ -384,6 +379,8 @@ struct Semantics {
     const ExecutableInstruction &source = m.program.getInstructions()[index];
     PreparedInstruction instruction;
     instruction.handler = nullptr;
+    instruction.entry = nullptr;
+    instruction.entriesBeforeCompiling = 0;
     instruction.blockKind = static_cast<uint16_t>(prepareKind(m, index));
     instruction.rd = source.rd;
     instruction.rs1 = source.rs1;
@@ -433,19 +430,8 @@ struct Semantics {
   /// block loop checks after each store instead, so that stores do not split
   /// the straight-line runs they are common in.
   static constexpr bool endsBlock(unsigned kind) {
-    if (kind >= kFirstLoopKind)
-      return true;
-    switch (static_cast<Family>(kind / kVariantsPerFamily)) {
-    case Family::RegisterAlu:
-    case Family::ImmediateAlu:
-    case Family::Load:
-    case Family::Store:
-    case Family::LoadUpper:
-    case Family::AddUpperToPc:
-      return false;
-    default:
-      return true;
-    }
+    return kind >= kFirstLoopKind ||
+           !isStraightLine(static_cast<Family>(kind / kVariantsPerFamily));
   }
 
   /// Sets whether instruction `index` ends its block and its run length,
@@ -459,7 +445,11 @@ struct Semantics {
         instruction.kind() | (ends ? PreparedInstruction::kEndsBlock : 0));
     instruction.runLength =
         ends ? 1 : static_cast<uint8_t>(m.code[index + 1].runLength + 1);
-    instruction.handler = m.blockHandlers[instruction.blockKind];
+    // An entry that runs compiled code stays so.
+    const void *handler = m.blockHandlers[instruction.blockKind];
+    if (!instruction.entry || instruction.entry == instruction.handler)
+      instruction.entry = handler;
+    instruction.handler = handler;
     return ends;
   }
 
@@ -506,8 +496,21 @@ StringRef vorlu::mavotest::exec::stringifyStopReason(StopReason reason) {
   return "unknown";
 }
 
+const vorlu::mavotest::program::TargetDescription &
+vorlu::mavotest::exec::getModelTarget() {
+  return program::getRV32ITarget();
+}
+
+unsigned vorlu::mavotest::exec::getWordHexDigits() {
+  return (getModelTarget().xlen + 3) / 4;
+}
+
 Machine::Machine(const Program &program)
     : pc(program.getBaseAddress()), program(program) {
+  if (getModelTarget().xlen != 8 * sizeof(Word))
+    llvm::report_fatal_error("the model holds registers and addresses of " +
+                             llvm::Twine(8 * sizeof(Word)) +
+                             " bits, not the target's XLEN");
   uint64_t noSteps = 0;
   runBlocks(nullptr, noSteps);
   instructionCount = program.size();
@@ -517,14 +520,80 @@ Machine::Machine(const Program &program)
     code.push_back(Semantics::prepare(*this, index));
   constexpr uint16_t haltKind =
       makeKind(Family::Halt) | PreparedInstruction::kEndsBlock;
-  code.push_back({blockHandlers[haltKind], /*immediate=*/0,
-                  program.getEndAddress(), haltKind, kSinkRegister, 0, 0,
-                  /*runLength=*/0});
+  code.push_back({blockHandlers[haltKind], blockHandlers[haltKind],
+                  /*immediate=*/0, program.getEndAddress(), haltKind,
+                  kSinkRegister, 0, 0, /*runLength=*/0,
+                  /*entriesBeforeCompiling=*/0});
   codeBegin = code.data();
   for (size_t index = instructionCount; index-- > 0;)
     Semantics::measure(*this, index);
   for (size_t index = 0; index < program.size(); ++index)
     memory.write(program.getAddress(index), 4, program.getWord(index));
+  resetEntries();
+}
+
+Machine::~Machine() = default;
+
+//===----------------------------------------------------------------------===//
+// Compiling hot blocks
+//===----------------------------------------------------------------------===//
+
+bool Machine::canCompile() { return RegionCompiler::isAvailable(); }
+
+void Machine::setCompileThreshold(std::optional<uint32_t> entries) {
+  compileThreshold = entries;
+  resetEntries();
+}
+
+void Machine::resetEntries() {
+  // The table of compiled code comes into being with the first region, so
+  // that a machine whose blocks never get hot makes none.
+  compiledRegions.clear();
+  hasCompiledEntries = false;
+  // Counted down to 1, the entry that compiles.
+  uint16_t count = compileThreshold
+                       ? static_cast<uint16_t>(
+                             std::min(*compileThreshold, kMaxCompileThreshold) +
+                             1)
+                       : 0;
+  for (size_t index = 0; index < instructionCount; ++index) {
+    code[index].entry = code[index].handler;
+    code[index].entriesBeforeCompiling = count;
+  }
+}
+
+void Machine::compileBlock(PreparedInstruction &instruction) {
+  size_t index = &instruction - code.data();
+  if (!compiler) {
+    compiler = RegionCompiler::create();
+    if (!compiler) {
+      // No host code in this process: nothing more to count.
+      compileThreshold.reset();
+      resetEntries();
+      return;
+    }
+  }
+  RegionTarget target{code.data(),
+                      code.size(),
+                      registers.data(),
+                      &memory,
+                      [](Memory *memory, uint32_t address, uint32_t width) {
+                        return memory->read(address, width);
+                      },
+                      [](Memory *memory, uint32_t address, uint32_t width,
+                         uint32_t value) {
+                        return memory->write(address, width, value);
+                      },
+                      baseAddress,
+                      4 * static_cast<uint32_t>(instructionCount)};
+  if (CompiledRegion region = compiler->compile(target, index)) {
+    if (compiledRegions.empty())
+      compiledRegions.assign(code.size(), nullptr);
+    compiledRegions[index] = region;
+    instruction.entry = *compiledEntry;
+    hasCompiledEntries = true;
+    ++compiledRegionCount;
+  }
 }
 
 void Machine::measureBlocks(size_t index) {
@@ -588,9 +657,14 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   uint32_t programBytes = 4 * static_cast<uint32_t>(program.size());
   auto reload = [&](size_t index) {
     program.replaceWord(index, memory.read(program.getAddress(index), 4));
+    uint16_t count = code[index].entriesBeforeCompiling;
     code[index] = Semantics::prepare(*this, index);
+    code[index].entriesBeforeCompiling = count;
     measureBlocks(index);
     codeChanged = true;
+    // Compiled code may have run the instruction as it was.
+    if (hasCompiledEntries)
+      resetEntries();
   };
   if (size <= programBytes) {
     // Byte by byte through the range, a word at a time inside the program.
@@ -656,7 +730,10 @@ void Machine::reloadInstructions(uint32_t address, uint32_t size) {
   if (LLVM_UNLIKELY(remaining < current->runLength))                           \
     MAVOTEST_EXEC_RETURN                                                       \
   remaining -= current->runLength;                                             \
-  goto *(current->handler);
+  if (LLVM_UNLIKELY(current->entriesBeforeCompiling != 0) &&                   \
+      --code[current - codeBegin].entriesBeforeCompiling == 0)                 \
+    goto hot_entry;                                                            \
+  goto *(current->entry);
 #define MAVOTEST_EXEC_BLOCK_KIND(F, V, Ends)                                   \
   block_##Ends##_##F##_##V : {                                                 \
     constexpr unsigned kind = F * kVariantsPerFamily + V;                      \
@@ -801,14 +878,35 @@ Machine::runBlocks(const PreparedInstruction *current,
           MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_LABELS)};
   static_assert(PreparedInstruction::kEndsBlock == kNumKinds,
                 "the labels of block ends follow those inside blocks");
+  static const void *const compiledEntryLabel = &&compiled_entry;
   // Called without an instruction, it only tells the machine its labels.
   if (!current) {
     blockHandlers = blockLabels;
+    compiledEntry = &compiledEntryLabel;
     return nullptr;
   }
 
   uint64_t remaining = remainingSteps;
   MAVOTEST_EXEC_ENTER_BLOCK
+
+  // The entry that makes a block hot: compiled, and run.
+hot_entry:
+  compileBlock(code[current - codeBegin]);
+  goto *(current->entry);
+
+  // An entry into compiled code, which takes the block's steps itself.
+compiled_entry: {
+  remaining += current->runLength;
+  uint64_t exit = compiledRegions[current - codeBegin](&remaining);
+  current = codeBegin + (exit >> 1);
+  if (!(exit & 1)) {
+    MAVOTEST_EXEC_ENTER_BLOCK
+  }
+  // The instruction is the interpreter's: its block's steps are back in the
+  // count, and it runs here whatever its entry.
+  remaining -= current->runLength;
+  goto *(current->handler);
+}
 
   MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_INSIDE_BLOCK_FAMILY)
   MAVOTEST_EXEC_EVERY_FAMILY(MAVOTEST_EXEC_BLOCK_END_FAMILY)

@@ -50,10 +50,12 @@ void vorlu::mavotest::exec::writeRunReport(llvm::raw_ostream &os,
                                            const Machine &machine) {
   os << "stop: " << describeStop(result, machine) << "\n";
   os << "steps: " << result.steps << "\n";
-  os << "pc: " << llvm::format_hex_no_prefix(result.pc, 8) << "\n";
+  unsigned digits = getWordHexDigits();
+  os << "pc: " << llvm::format_hex_no_prefix(result.pc, digits) << "\n";
   for (unsigned index = 0; index < kNumRegisters; ++index)
     os << getRegisterName(context, index) << " "
-       << llvm::format_hex_no_prefix(machine.getRegister(index), 8) << "\n";
+       << llvm::format_hex_no_prefix(machine.getRegister(index), digits)
+       << "\n";
 }
 
 void vorlu::mavotest::exec::writeSignature(llvm::raw_ostream &os,
@@ -116,15 +118,17 @@ const std::string &TraceWriter::getText(size_t index, uint32_t word) {
 
 void TraceWriter::writeStep(const StepEvent &event) {
   uint32_t word = machine.getProgram().getWord(event.index);
+  // Registers and addresses are XLEN wide, instruction words 32 bits.
+  unsigned digits = getWordHexDigits();
   if (format == TraceFormat::Spike) {
-    os << "core   0: 3 " << llvm::format_hex(event.pc, 10) << " ("
+    os << "core   0: 3 " << llvm::format_hex(event.pc, 2 + digits) << " ("
        << llvm::format_hex(word, 10) << ")";
     if (event.writtenRegister)
       os << " "
          << llvm::left_justify("x" + std::to_string(*event.writtenRegister), 3)
-         << " " << llvm::format_hex(event.value, 10);
+         << " " << llvm::format_hex(event.value, 2 + digits);
     if (event.memoryWidth) {
-      os << " mem " << llvm::format_hex(event.memoryAddress, 10);
+      os << " mem " << llvm::format_hex(event.memoryAddress, 2 + digits);
       if (event.memoryWritten)
         os << " "
            << llvm::format_hex(event.memoryValue, 2 + 2 * event.memoryWidth);
@@ -133,15 +137,15 @@ void TraceWriter::writeStep(const StepEvent &event) {
     return;
   }
   const std::string &text = getText(event.index, word);
-  os << llvm::format_hex_no_prefix(event.pc, 8) << " "
+  os << llvm::format_hex_no_prefix(event.pc, digits) << " "
      << llvm::format_hex_no_prefix(word, 8) << "  ";
   if (event.writtenRegister) {
     os << llvm::left_justify(text, 32) << " "
        << registerNames[*event.writtenRegister] << " = "
-       << llvm::format_hex_no_prefix(event.value, 8);
+       << llvm::format_hex_no_prefix(event.value, digits);
   } else if (event.memoryWritten) {
     os << llvm::left_justify(text, 32) << " mem["
-       << llvm::format_hex_no_prefix(event.memoryAddress, 8) << "] = "
+       << llvm::format_hex_no_prefix(event.memoryAddress, digits) << "] = "
        << llvm::format_hex_no_prefix(event.memoryValue, 2 * event.memoryWidth);
   } else {
     os << text;

@@ -57,6 +57,49 @@ inline constexpr unsigned kMaxLoopDistance =
     (kNumKinds - kFirstLoopKind) / kBranchConditions;
 static_assert(kMaxLoopDistance >= 1, "room for the kinds of short loops");
 
+/// funct3 of the branch condition `condition` (0 beq ... 5 bgeu), and back.
+constexpr unsigned getBranchFunct3(unsigned condition) {
+  return condition < 2 ? condition : condition + 2;
+}
+constexpr unsigned getBranchCondition(unsigned funct3) {
+  return funct3 < 2 ? funct3 : funct3 - 2;
+}
+
+/// A kind taken apart: its family, funct3 (or funct12 of the system
+/// instructions) and alternate bit, and for the kinds of short loops, which
+/// are branches to an inside target, the distance back.
+struct KindFields {
+  Family family;
+  unsigned funct3;
+  bool alternate;
+  unsigned loopDistance;
+};
+constexpr KindFields getKindFields(unsigned kind) {
+  if (kind >= kFirstLoopKind) {
+    unsigned loop = kind - kFirstLoopKind;
+    return {Family::Branch, getBranchFunct3(loop / kMaxLoopDistance),
+            /*alternate=*/true, loop % kMaxLoopDistance + 1};
+  }
+  return {static_cast<Family>(kind / kVariantsPerFamily),
+          (kind % kVariantsPerFamily) >> 1, (kind & 1) != 0, 0};
+}
+
+/// Whether the instructions of `family` always go on to the next one (or
+/// end the run where they are), transferring no control.
+constexpr bool isStraightLine(Family family) {
+  switch (family) {
+  case Family::RegisterAlu:
+  case Family::ImmediateAlu:
+  case Family::Load:
+  case Family::Store:
+  case Family::LoadUpper:
+  case Family::AddUpperToPc:
+    return true;
+  default:
+    return false;
+  }
+}
+
 /// Whether the model has a semantic function for `kind`.
 bool hasSemantics(unsigned kind);
 

@@ -93,6 +93,17 @@ static void printOutput(MavotestMachine machine, int fd) {
   printf("\"\n");
 }
 
+/* Runs `machine` and prints how the run ended and its standard output. */
+static void printRun(const char *title, MavotestMachine machine,
+                     uint64_t maxSteps) {
+  MavotestRunResult result = mavotestMachineRun(machine, maxSteps);
+  MlirStringRef reason = mavotestStopReasonGetName(result.reason);
+  printf("%s: %.*s, status %d, steps %" PRIu64 "\n", title,
+         (int)reason.length, reason.data,
+         mavotestRunResultGetProcessExitStatus(result), result.steps);
+  printOutput(machine, 1);
+}
+
 static void checkData(MlirContext context, const char *executablePath);
 
 int main(int argc, char **argv) {
@@ -288,16 +299,24 @@ int main(int argc, char **argv) {
                                                                     : "not found");
   mavotestMachineDestroy(machine);
 
+  /* The same run with every block compiled to host code on its first
+     entry. */
+  // CHECK-NEXT: writer compiled: exit, status 7, steps 23
+  // CHECK-NEXT: fd 1: "hi\n"
+  // CHECK-NEXT: compiled regions: {{[1-9][0-9]*$}}
+  machine = mavotestMachineCreate(writer, 0x10000);
+  mavotestMachineSetCompileThreshold(machine, 0);
+  printRun("writer compiled", machine, 1000);
+  printf("compiled regions: %" PRIu64 "\n",
+         mavotestMachineGetCompiledRegionCount(machine));
+  mavotestMachineDestroy(machine);
+
   /* The first store to the stack needs a page beyond the program's own. */
-  // CHECK-NEXT: memory limit: memory limit, status 137, steps 1, fd 1: ""
+  // CHECK-NEXT: memory limit: memory limit, status 137, steps 1
+  // CHECK-NEXT: fd 1: ""
   machine = mavotestMachineCreate(writer, 0x10000);
   mavotestMachineSetMemoryLimit(machine, 4096);
-  result = mavotestMachineRun(machine, 1000);
-  reason = mavotestStopReasonGetName(result.reason);
-  printf("memory limit: %.*s, status %d, steps %" PRIu64 ", ",
-         (int)reason.length, reason.data,
-         mavotestRunResultGetProcessExitStatus(result), result.steps);
-  printOutput(machine, 1);
+  printRun("memory limit", machine, 1000);
   mavotestMachineDestroy(machine);
   mlirModuleDestroy(writer);
 

@@ -29,6 +29,7 @@
 #include "mavotest/Program/Import.h"
 #include "mavotest/Program/Layout.h"
 #include "mavotest/Program/SourceValueNames.h"
+#include "mavotest/Program/Target.h"
 #include "mavotest/InputLimits.h"
 #include "mavotest/ToolSupport.h"
 
@@ -109,6 +110,24 @@ cl::opt<uint64_t> maxMemory(
     cl::desc("Stop when the program's memory would exceed this many MiB "
              "(default: 256; 0 for no limit)"),
     cl::init(kDefaultMaxMemory >> 20), cl::value_desc("MiB"),
+    cl::cat(runCategory));
+
+cl::opt<uint32_t> compileThreshold(
+    "compile-threshold",
+    cl::desc("Compile a block to host code after it was entered, "
+             "interpreted, this many times (default: 20000)"),
+    cl::init(Machine::kDefaultCompileThreshold), cl::value_desc("entries"),
+    cl::cat(runCategory));
+
+cl::opt<bool> interpretOnly(
+    "interpret-only",
+    cl::desc("Interpret every instruction; compile nothing to host code"),
+    cl::cat(runCategory));
+
+cl::opt<bool> reportCompiled(
+    "report-compiled",
+    cl::desc("End the report with the number of code regions compiled to "
+             "host code"),
     cl::cat(runCategory));
 
 cl::list<std::string> initialRegisters(
@@ -300,8 +319,8 @@ FailureOr<RegisterAssignments> parseAssignments(MLIRContext &context) {
     StringRef number = valueText.trim();
     bool negative = number.consume_front("-");
     std::optional<uint64_t> value = parseNumber(number);
-    bool badValue =
-        !value || *value > (negative ? uint64_t(1) << 31 : UINT32_MAX);
+    uint64_t limit = getModelTarget().getAddressLimit();
+    bool badValue = !value || *value > (negative ? limit / 2 : limit - 1);
     if (!index || !assignment.contains('=') || badValue) {
       toolError(toolName)
           << "--set=" << assignment
@@ -323,7 +342,7 @@ FailureOr<uint32_t> resolveAddress(const Executable &executable,
   if (std::optional<uint32_t> symbol = executable.lookupSymbol(text))
     return *symbol;
   if (std::optional<uint64_t> number = parseNumber(text))
-    if (*number <= UINT32_MAX)
+    if (*number < getModelTarget().getAddressLimit())
       return static_cast<uint32_t>(*number);
   toolError(toolName) << option << "=" << text
                       << ": no symbol of the program has this name, and it "
@@ -349,6 +368,8 @@ FailureOr<RunSettings> prepareRun(MLIRContext &context,
     return failure();
   settings.options.registers = std::move(*assignments);
   settings.options.maxSteps = maxSteps;
+  settings.options.compileThreshold =
+      interpretOnly ? std::nullopt : std::optional<uint32_t>(compileThreshold);
   settings.options.maxMemory = maxMemory == 0 || maxMemory > (UINT64_MAX >> 20)
                                    ? UINT64_MAX
                                    : maxMemory << 20;
@@ -415,6 +436,8 @@ FailureOr<int> run(MLIRContext &context, const LoadedProgram &loaded,
                          : machine.run(settings.options.maxSteps);
   llvm::outs().flush();
   writeRunReport(report, &context, result, machine);
+  if (reportCompiled)
+    report << "compiled regions: " << machine.getCompiledRegionCount() << "\n";
   report.flush();
 
   if (settings.signature) {

@@ -109,6 +109,10 @@ struct RunOptions {
   std::optional<uint32_t> entry;
   /// Registers set after loading (sp included), in order.
   std::vector<std::pair<unsigned, uint32_t>> registers;
+  /// The entries of a block before it is compiled to host code; nothing
+  /// to interpret every block (`Machine::setCompileThreshold`).
+  std::optional<uint32_t> compileThreshold =
+      Machine::kDefaultCompileThreshold;
 };
 
 /// A machine with `executable` loaded: its segments and instructions in

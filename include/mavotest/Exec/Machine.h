@@ -37,9 +37,21 @@
 
 namespace vorlu::mavotest::program {
 class ProgramLayout;
+struct TargetDescription;
 } // namespace vorlu::mavotest::program
 
 namespace vorlu::mavotest::exec {
+namespace detail {
+class RegionCompiler;
+} // namespace detail
+
+/// The target the model runs, RV32I: its XLEN is the width of the model's
+/// registers and addresses, which it holds as `Word`s (a machine refuses to
+/// be built for another), and of the values its reports and traces show.
+const program::TargetDescription &getModelTarget();
+using Word = uint32_t;
+/// The hexadecimal digits of an XLEN-bit value.
+unsigned getWordHexDigits();
 
 /// The number of integer registers; x0 is hard-wired to zero.
 inline constexpr unsigned kNumRegisters = 32;
@@ -163,6 +175,9 @@ private:
 struct PreparedInstruction {
   /// Where the block loop runs `blockKind` (direct threading).
   const void *handler;
+  /// Where the block loop goes on entering a block here: `handler`, or the
+  /// loop's own label that calls the host code compiled for a hot block.
+  const void *entry;
   uint32_t immediate;
   /// The address of the instruction.
   uint32_t address;
@@ -174,12 +189,16 @@ struct PreparedInstruction {
   /// The steps from this instruction to the end of its block, itself
   /// included: 1 to `kMaxBlockLength`, 0 for the entry past the program.
   uint8_t runLength;
+  /// The entries into a block here before it is compiled, counted down on
+  /// each entry; 0 when it is not counted (compiled, or never to be).
+  uint16_t entriesBeforeCompiling;
 
   static constexpr unsigned kEndsBlock = 1u << 8;
   static constexpr unsigned kMaxBlockLength = 64;
 
   uint8_t kind() const { return static_cast<uint8_t>(blockKind); }
 };
+static_assert(sizeof(PreparedInstruction) == 32);
 
 //===----------------------------------------------------------------------===//
 // Memory
@@ -224,6 +243,12 @@ public:
     }
     return writeUncached(address, width, value);
   }
+
+  /// Where the page accessed last and its number are kept, for host code
+  /// that makes the accesses of `read` and `write` inside that page itself
+  /// (and calls them outside it).
+  uint8_t *const *getLastPageSlot() const { return &lastPage; }
+  const uint32_t *getLastPageNumberSlot() const { return &lastPageNumber; }
 
   bool writeBytes(uint32_t address, llvm::ArrayRef<uint8_t> bytes);
   /// Copies `size` bytes from `address` on (wrapping at 4 GiB) into `out`.
@@ -345,6 +370,7 @@ struct StepEvent {
 class Machine {
 public:
   explicit Machine(const Program &program);
+  ~Machine();
   Machine(const Machine &) = delete;
   Machine &operator=(const Machine &) = delete;
 
@@ -374,6 +400,30 @@ public:
   RunResult run(uint64_t maxSteps,
                 llvm::function_ref<void(const StepEvent &)> observer = {});
 
+  /// How many times a block is entered, interpreted, before the machine
+  /// compiles the code around it to host code (LLVM's ORC JIT) and runs
+  /// that from then on; 0 compiles a block on its first entry. Nothing
+  /// compiles nothing; thresholds above `kMaxCompileThreshold` count as it.
+  /// Compiled code gives the same states, outputs and
+  /// step counts as the interpreter: it hands each instruction it does not
+  /// run itself to the interpreter with the machine's state as it is
+  /// there. Runs with an observer are always interpreted. Setting it
+  /// drops what was compiled before.
+  void setCompileThreshold(std::optional<uint32_t> entries);
+  std::optional<uint32_t> getCompileThreshold() const {
+    return compileThreshold;
+  }
+  /// The default: a block entered this often has run for much longer than
+  /// compiling it takes.
+  static constexpr uint32_t kDefaultCompileThreshold = 20000;
+  static constexpr uint32_t kMaxCompileThreshold = UINT16_MAX - 1;
+  /// Whether host code can be compiled in this process (LLVM's native
+  /// target is there and a JIT could be made); without, every run is
+  /// interpreted whatever the threshold.
+  static bool canCompile();
+  /// The code regions compiled so far for this machine.
+  size_t getCompiledRegionCount() const { return compiledRegionCount; }
+
   /// Steps completed over all runs of this machine.
   uint64_t getSteps() const { return totalSteps; }
 
@@ -398,6 +448,12 @@ private:
   /// Sets which instructions end their blocks and the run lengths of
   /// instruction `index` and of the ones before it in its block.
   void measureBlocks(size_t index);
+  /// Called on the entry into the block at `instruction` that ends its
+  /// count: compiles it and sets where its entries go from then on.
+  void compileBlock(PreparedInstruction &instruction);
+  /// Drops the compiled code's entries and starts the count of every block
+  /// over, under the compile threshold.
+  void resetEntries();
   /// Carries out the `write` call on the registers' arguments.
   void writeCall();
   uint32_t getAddress(const PreparedInstruction *instruction) const {
@@ -423,8 +479,21 @@ private:
   /// Set when a store changed the program's instructions, which may have
   /// changed the blocks of the run.
   bool codeChanged = false;
-  /// The block loop's labels by `blockKind`.
+  /// The block loop's labels by `blockKind`, and its label that runs
+  /// compiled code.
   const void *const *blockHandlers = nullptr;
+  const void *const *compiledEntry = nullptr;
+
+  /// Compiling to host code: the threshold, the compiled code entered at
+  /// each instruction (as an address; see `detail::CompiledRegion`) and
+  /// the compiler, made when the first block becomes hot.
+  std::optional<uint32_t> compileThreshold = kDefaultCompileThreshold;
+  std::vector<uint64_t (*)(uint64_t *)> compiledRegions;
+  std::unique_ptr<detail::RegionCompiler> compiler;
+  size_t compiledRegionCount = 0;
+  /// Whether an entry runs compiled code, which a change of the program
+  /// drops.
+  bool hasCompiledEntries = false;
 
   /// Set by an instruction that ends the run: why, where, and whether it
   /// faulted (did not complete).
