@@ -878,10 +878,11 @@ std::optional<LogicalResult> translateTextUnits(const llvm::SourceMgr &sourceMgr
         // keeps names places by line and column, never by pointer into the
         // text.
         std::string source;
-        source.reserve(sizeof("module {") + piece.line + lines.size() +
+        size_t lineBreaks = onInputLines ? piece.line - 1 : 1;
+        source.reserve(sizeof("module {") + lineBreaks + lines.size() +
                        sizeof("}\n"));
         source = "module {";
-        source.append(onInputLines ? piece.line - 1 : 1, '\n');
+        source.append(lineBreaks, '\n');
         source.append(lines);
         source.append("}\n");
         releaseInputPages(input, lines);
