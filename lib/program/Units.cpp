@@ -74,6 +74,28 @@ using namespace vorlu::mavotest;
 using namespace vorlu::mavotest::program;
 using namespace vorlu::mavotest::program::detail;
 
+/// Gives `diagnostic` and its notes the places `placeOf` gives theirs. A
+/// diagnostic's place is fixed when it is made: one whose place or a
+/// note's changes is made again, with the same severity and the text its
+/// message and notes print.
+static void movePlaces(Diagnostic &diagnostic,
+                       llvm::function_ref<Location(Location)> placeOf) {
+  Location place = placeOf(diagnostic.getLocation());
+  bool moved = place != diagnostic.getLocation();
+  SmallVector<Location> notePlaces;
+  for (Diagnostic &note : diagnostic.getNotes()) {
+    notePlaces.push_back(placeOf(note.getLocation()));
+    moved = moved || notePlaces.back() != note.getLocation();
+  }
+  if (!moved)
+    return;
+  Diagnostic placed(place, diagnostic.getSeverity());
+  placed << diagnostic.str();
+  for (auto [note, notePlace] : llvm::zip(diagnostic.getNotes(), notePlaces))
+    placed.attachNote(notePlace) << note.str();
+  diagnostic = std::move(placed);
+}
+
 PositionMarks::PositionMarks(MLIRContext *program) : context(program) {
   static std::atomic<uint64_t> generations{0};
   generation = ++generations;
@@ -210,23 +232,8 @@ void PositionPlaces::place(std::vector<Diagnostic> &diagnostics,
       return resolve(*position);
     return location;
   };
-  for (size_t index = from; index < diagnostics.size(); ++index) {
-    Diagnostic &diagnostic = diagnostics[index];
-    auto notes = diagnostic.getNotes();
-    if (!PositionMarks::lookup(diagnostic.getLocation()) &&
-        llvm::none_of(notes, [](Diagnostic &note) {
-          return PositionMarks::lookup(note.getLocation()).has_value();
-        }))
-      continue;
-    // A diagnostic's place is fixed when it is made: the same text and
-    // notes, at the places of their marks.
-    Diagnostic placed(placeOf(diagnostic.getLocation()),
-                      diagnostic.getSeverity());
-    placed << diagnostic.str();
-    for (Diagnostic &note : notes)
-      placed.attachNote(placeOf(note.getLocation())) << note.str();
-    diagnostic = std::move(placed);
-  }
+  for (size_t index = from; index < diagnostics.size(); ++index)
+    movePlaces(diagnostics[index], placeOf);
 }
 
 void PositionPlaces::unmark(Location &location) {
@@ -280,26 +287,14 @@ struct PieceLines {
                                file.getLine() + shift, file.getColumn());
   }
 
-  /// `diagnostic` with its place and its notes' on the input's lines. Its
-  /// message is kept as the text it prints.
-  Diagnostic toInput(Diagnostic &&diagnostic) const {
+  /// Puts `diagnostic`'s place and its notes' on the input's lines.
+  void toInput(Diagnostic &diagnostic) const {
     MLIRContext *context = diagnostic.getLocation().getContext();
-    auto moved = [&](Location place) -> Location {
+    movePlaces(diagnostic, [&](Location place) -> Location {
       if (FileLineColLoc input = toInput(place, context))
         return input;
       return place;
-    };
-    bool anyMoved = moved(diagnostic.getLocation()) != diagnostic.getLocation();
-    for (Diagnostic &note : diagnostic.getNotes())
-      anyMoved = anyMoved || moved(note.getLocation()) != note.getLocation();
-    if (!anyMoved)
-      return std::move(diagnostic);
-    Diagnostic input(moved(diagnostic.getLocation()),
-                     diagnostic.getSeverity());
-    input << diagnostic.str();
-    for (Diagnostic &note : diagnostic.getNotes())
-      input.attachNote(moved(note.getLocation())) << note.str();
-    return input;
+    });
   }
 };
 
@@ -312,9 +307,8 @@ LogicalResult holdUnitDiagnostic(Diagnostic &diagnostic) {
   if (!unitDiagnostics)
     return failure();
   if (unitPieceLines)
-    unitDiagnostics->push_back(unitPieceLines->toInput(std::move(diagnostic)));
-  else
-    unitDiagnostics->push_back(std::move(diagnostic));
+    unitPieceLines->toInput(diagnostic);
+  unitDiagnostics->push_back(std::move(diagnostic));
   return success();
 }
 
